@@ -1,0 +1,14 @@
+// PresentFrame and the mode setters that choose it.
+#pragma once
+
+namespace video {
+
+// The routine that shows FrameBuffer in the layout of the mode that is set.
+// Until a mode setter has run it points to the 320x240 setter's message routine.
+extern void (*PresentFrame)();
+
+bool VbeInit();
+void SetMode320x240();
+void SetMode320x200();
+
+}  // namespace video
