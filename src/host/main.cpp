@@ -1,1 +1,42 @@
-int main() { return 0; }
+// horizon: the Quartz Horizon demo on its own virtual PC.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+
+#include "host/options.h"
+#include "host/run.h"
+
+int main(int argc, char** argv) {
+  host::Options o;
+  o.programPath = argv[0];
+  CLI::App app{
+      "Quartz Horizon: a 1990s PC demo (tunnels, a textured torus, a lit relief and greetings,\n"
+      "paced by a tracker module on a Gravis UltraSound) running on its own virtual PC.\n"
+      "The data files module.mxm and ball.raw come from the program's own archive, or from --data DIR."};
+  app.set_version_flag("--version", "horizon 0.1");
+  app.add_flag("--headless", o.headless, "Run without window or sound device, on deterministic virtual time");
+  app.add_option("--data", o.dataDir, "Read module.mxm and ball.raw from DIR alone (not from the program's archive)")
+      ->type_name("DIR");
+  app.add_option("--escape-at", o.escapeAt, "Hold Escape from this point of music time, in seconds")
+      ->type_name("SECONDS")->check(CLI::NonNegativeNumber);
+  app.add_option("--frame-cost", o.frameCostMs, "Charge this much virtual time to every frame (a slower PC)")
+      ->type_name("MS")->check(CLI::Range(0.0, 1000.0));
+  app.add_option("--log-frames", o.logFrames,
+                 "Write one JSON line per presented frame: frame, part, clock, step, order, row")
+      ->type_name("FILE");
+  app.add_option("--ultrasnd", o.ultrasnd, "The ULTRASND environment variable's value")
+      ->type_name("VALUE")->capture_default_str();
+  app.add_flag("--no-gus", o.noGus, "A PC without a sound card: ULTRASND is left out of the environment");
+  app.add_option("--memory", o.memoryMb, "The PC's memory in megabytes")
+      ->type_name("MB")->check(CLI::Range(1u, 64u))->capture_default_str();
+  app.add_option("--dump-arena", o.dumpArena,
+                 "Write the whole WorkArena (12,999,999 bytes) right after the precalculation")
+      ->type_name("FILE");
+  app.add_flag("--precalc-only", o.precalcOnly, "Stop after the precalculation (exit code 0)");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+  o.headless = true;  // the window arrives with the picture output
+  return host::RunDemo(o);
+}

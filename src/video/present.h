@@ -7,6 +7,10 @@ namespace video {
 // Until a mode setter has run it points to the 320x240 setter's message routine.
 extern void (*PresentFrame)();
 
+// Tools watch the presented frames through this (null in the demo): every copy
+// routine calls it after writing video memory.
+inline void (*PresentObserver)() = nullptr;
+
 bool VbeInit();
 void SetMode320x240();
 void SetMode320x200();

@@ -1,0 +1,150 @@
+#include "framework/demo_main.h"
+
+#include <cfenv>
+#include <cstring>
+#include <string>
+
+#include "framework/frame.h"
+#include "framework/progress.h"
+#include "framework/work_arena.h"
+#include "music/music.h"
+#include "parts/parts.h"
+#include "platform/dos.h"
+#include "platform/extender.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+#include "video/present.h"
+
+namespace precalc {
+void BuildTorus(int32_t R, int32_t K);  // the torus mesh for the 3D parts
+}
+
+namespace framework {
+
+namespace {
+
+void PrintLine(const std::string& message) {
+  const std::string line = "    \xFE " + message + "\r\n$";
+  platform::Current().dos().PrintString(line.c_str());
+}
+
+using PartCall = void (*)();
+
+void RebuildThinTorus() { precalc::BuildTorus(1800, 201); }
+void RebuildRingTorus() { precalc::BuildTorus(1900, 2601); }
+
+struct PartRow {
+  uint8_t index;
+  PartCall calls[4];
+};
+
+// The part sequence: PartIndex, then the row's calls in order.
+const PartRow kSequence[] = {
+    {1, {}},
+    {6, {parts::TitleTunnel}},
+    {7, {parts::WordTunnel}},
+    {8, {parts::FlowerTunnel}},
+    {9, {parts::StackedTunnel}},
+    {10, {RebuildThinTorus, parts::TorusFlight}},
+    {11, {parts::TwinTunnel}},
+    {13, {parts::StackedTunnel}},
+    {14, {parts::ReliefLight}},
+    {15, {RebuildRingTorus, video::SetMode320x200, parts::TorusFlight, video::SetMode320x240}},
+    {19, {parts::Greetings}},
+    {20, {video::SetMode320x200, parts::TwinTunnel}},
+    {21, {parts::ReliefLight}},
+};
+
+void RunSequence() {
+  for (const PartRow& row : kSequence) {
+    PartIndex = row.index;
+    for (PartCall call : row.calls) {
+      if (!call) break;
+      try {
+        call();
+      } catch (const PartEnded&) {
+        // the part's closing dissolve ended it
+      }
+    }
+  }
+}
+
+// A ball.raw shorter than the light map is read as if padded with zeros.
+void PadBall(uint32_t size) {
+  if (size >= 65536) return;
+  uint32_t padded = 0;
+  if (!platform::Current().extender().Allocate(65536, padded)) return;
+  std::memset(pc::Ptr(padded), 0, 65536);
+  std::memcpy(pc::Ptr(padded), pc::Ptr(BallData), size);
+  BallData = padded;
+}
+
+[[noreturn]] void ShutDown() {
+  if (MusicEnabled) music::StopMusic();
+  platform::Machine& m = platform::Current();
+  m.dos().FlushKeyboard();
+  pc::Regs r;
+  r.set_ax(0x0003);
+  pc::RealModeInt(0x10, r);
+  m.dos().Exit(0);
+}
+
+}  // namespace
+
+void DemoMain() {
+  platform::Machine& m = platform::Current();
+  platform::Extender& ext = m.extender();
+
+  video::VbeInit();  // its result is tested again by the mode setters
+  ShowProgress();
+
+  uint32_t arena = 0;
+  if (!ext.Allocate(kWorkArenaBytes, arena)) {
+    PrintLine("Out of memory (16MB RAM required) !");
+    m.dos().Exit(0);
+  }
+  gArena = LayOutWorkArena(pc::Ptr(arena), arena);
+  std::memset(gArena.base, 0, kWorkArenaBytes);
+
+  uint32_t ballBytes = 0;
+  ext.LoadFile("module.mxm", ModuleData, ModuleBytes);
+  ext.LoadFile("ball.raw", BallData, ballBytes);
+  PadBall(ballBytes);
+  ProgressTick();  // cell 1
+
+  for (int cell = 2; cell <= 15; ++cell) {
+    PrecalcCell(cell);
+    ProgressTick();
+  }
+  if (AfterPrecalc) AfterPrecalc();
+
+  const uint32_t port = music::DetectGus(ext.EnvironmentAddress());
+  if (port == 0) {
+    MusicEnabled = 0;
+    PrintLine("GUS not detected !");
+    ShutDown();
+  }
+  // A module is outside input: a damaged one is refused before the player follows it.
+  std::string why;
+  if (!music::CheckModule(pc::Ptr(ModuleData), ModuleBytes, why) ||
+      !music::LoadModule(gArena.linear + BufferOffset(Buffer::PlayerWorkArea), 65536, ModuleData, port)) {
+    PrintLine("module.mxm: " + (why.empty() ? std::string("not an MXM module") : why));
+    m.dos().Exit(1);
+  }
+  std::fesetround(FE_TONEAREST);  // the FPU back in its initial state
+  std::feclearexcept(FE_ALL_EXCEPT);
+  music::StartMusic(0);
+  ProgressTick();  // cell 16: the bar is full
+
+  KeyboardWatchOn();
+  video::SetMode320x200();
+
+  try {
+    RunSequence();
+  } catch (const DemoAborted&) {
+    // Escape: straight to the shut-down
+  }
+  ShutDown();
+}
+
+}  // namespace framework

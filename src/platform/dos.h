@@ -1,0 +1,37 @@
+// DOS interrupt 21h as the program uses it: 09h print a "$"-terminated
+// string, 0Ch with AL = 99h flush the keyboard buffer, 25h/35h set and get an
+// interrupt vector, 4Ch exit with a code. Also the program's environment block.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+
+namespace platform {
+
+inline constexpr uint32_t kEnvironmentBlock = 0x1000;  // linear address of the environment
+inline constexpr uint32_t kEnvironmentBytes = 0x800;
+
+// Thrown by the exit service; RunProgram catches it. Never seen by the program.
+struct ProgramExit {
+  int code;
+};
+
+class Dos {
+ public:
+  explicit Dos(Machine& m);
+
+  void PrintString(const uint8_t* text);  // 09h, up to the '$'
+  void PrintString(const char* text) { PrintString(reinterpret_cast<const uint8_t*>(text)); }
+  void FlushKeyboard();                   // 0Ch, AL = 99h
+  FarPtr GetVector(uint8_t n);            // 35h
+  void SetVector(uint8_t n, FarPtr p);    // 25h
+  [[noreturn]] void Exit(int code);       // 4Ch
+
+  uint32_t EnvironmentAddress() const { return kEnvironmentBlock; }
+
+ private:
+  Machine& m_;
+};
+
+}  // namespace platform

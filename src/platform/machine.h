@@ -1,0 +1,197 @@
+// The virtual PC: one machine clock in PIT counts, the devices as functions of
+// that clock, and interrupt delivery at interruptible points (port accesses,
+// waits, popf/sti). No threads: an interrupt handler runs inside the port
+// access or wait that found it due, so nesting and re-entrancy guards behave
+// as on the real machine and every run is reproducible.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/regs.h"
+
+namespace platform {
+
+using Clock = uint64_t;                      // PIT input clock counts since power-on
+inline constexpr uint32_t kPitHz = 1193182;  // PIT input clock
+inline constexpr Clock kPortCost = 1;        // one ISA bus cycle, about 0.84 us
+
+inline constexpr Clock SecondsToClock(double s) { return static_cast<Clock>(s * kPitHz + 0.5); }
+
+class Pit;
+class Pic;
+class Keyboard;
+class Vga;
+class Bios;
+class Dos;
+class Extender;
+class Gf1;
+
+// A device reached through I/O ports.
+class PortDevice {
+ public:
+  virtual ~PortDevice() = default;
+  virtual uint8_t In8(uint16_t port) = 0;
+  virtual void Out8(uint16_t port, uint8_t value) = 0;
+  // 16-bit accesses default to two byte accesses at port and port + 1.
+  virtual uint16_t In16(uint16_t port);
+  virtual void Out16(uint16_t port, uint16_t value);
+};
+
+// A device that changes state with time by itself (counter periods, retraces).
+class TimedDevice {
+ public:
+  virtual ~TimedDevice() = default;
+  virtual Clock NextEventTime() const = 0;  // UINT64_MAX when none is due
+  virtual void RunTo(Clock now) = 0;        // handle every event up to now
+};
+
+// Host hooks. All optional; the null host runs headless on virtual time.
+struct HostHooks {
+  // Called at the start of every vertical retrace (the monitor's refresh).
+  std::function<void(Clock now)> vsync;
+  // Real-time hosts: the machine time that the wall clock has reached.
+  std::function<Clock()> wallClock;
+  // Real-time hosts: block until the wall clock reaches the given machine time.
+  std::function<void(Clock until)> sleepUntil;
+  // Text written to the console (already UTF-8, with terminal control where the host asked for it).
+  std::function<void(const std::string&)> consoleOut;
+};
+
+struct MachineConfig {
+  uint32_t ramBytes = 16u << 20;        // conventional + extended memory
+  std::string environment = "ULTRASND=240,1,1,5,5";  // DOS environment, one NAME=VALUE per line
+  std::string dataDir;                  // where the load service finds files ("" = current folder)
+  bool useArchive = true;               // search the program file's archive first
+  std::string programPath;              // the program file (for its appended archive)
+  Clock frameCost = 0;                  // virtual time charged before every retrace wait
+  bool consoleIsTerminal = false;       // redraw lines in place instead of printing plain lines
+};
+
+class Machine {
+ public:
+  explicit Machine(const MachineConfig& config = {});
+  ~Machine();
+  Machine(const Machine&) = delete;
+  Machine& operator=(const Machine&) = delete;
+
+  const MachineConfig& config() const { return config_; }
+  HostHooks& hooks() { return hooks_; }
+
+  // --- time ---
+  Clock Now() const { return now_; }
+  // CPU work: the clock moves on by `counts`, due interrupts are delivered.
+  void Spend(Clock counts);
+  // An idle wait up to machine time `until` (a real-time host sleeps here).
+  void IdleUntil(Clock until);
+  // Brings a real-time machine up to the wall clock (no-op headless).
+  void CatchUpWithWall();
+
+  // --- ports ---
+  void MapPorts(uint16_t first, uint16_t last, PortDevice* device);
+  uint8_t In8(uint16_t port);
+  void Out8(uint16_t port, uint8_t value);
+  uint16_t In16(uint16_t port);
+  void Out16(uint16_t port, uint16_t value);
+  uint64_t PortAccesses() const { return portAccesses_; }
+  // Test support: every port access goes here too when set.
+  std::function<void(bool write, uint16_t port, uint32_t value, int width)> portTrace;
+
+  // --- interrupt flag and delivery ---
+  void Cli() { if_ = false; }
+  void Sti();
+  bool InterruptsEnabled() const { return if_; }
+  uint32_t SaveFlags() const { return if_ ? 0x202u : 0x002u; }
+  void RestoreFlags(uint32_t flags);
+  void Poll();  // an interruptible point
+  uint64_t InterruptsDelivered() const { return interruptsDelivered_; }
+
+  // --- vectors and native code ---
+  FarPtr RegisterCode(std::function<void()> fn);
+  FarPtr RegisterCodeWithRegs(std::function<void(Regs&)> fn);
+  void CallFar(FarPtr p, Regs& r);
+  void CallInterruptHandler(FarPtr p);  // pushf, far call; the handler irets
+  FarPtr GetVector(uint8_t n) const;
+  void SetVector(uint8_t n, FarPtr p);
+  // Software interrupts served natively (BIOS int 10h and the like).
+  void SetSoftwareInterrupt(uint8_t n, std::function<void(Regs&)> service);
+  void SoftwareInterrupt(uint8_t n, Regs& r);
+
+  // --- memory: a flat 32-bit linear address space ---
+  uint32_t RamBytes() const { return static_cast<uint32_t>(ram_.size()); }
+  uint8_t* Ram() { return ram_.data(); }
+  uint8_t* Ptr(uint32_t linear) {
+    if (linear < ram_.size()) return ram_.data() + linear;
+    return RegionPtr(linear);
+  }
+  uint8_t* PtrChecked(uint32_t linear, uint32_t bytes);
+  uint32_t LinearOf(const void* host) const;
+  // Makes host memory reachable at a linear address above RAM (a mapped LFB).
+  void MapRegion(uint32_t linear, uint32_t bytes, uint8_t* host);
+  void UnmapRegion(uint32_t linear);
+
+  // --- devices ---
+  void AddTimedDevice(TimedDevice* d) { timed_.push_back(d); }
+  Pit& pit() { return *pit_; }
+  Pic& pic() { return *pic_; }
+  Keyboard& keyboard() { return *keyboard_; }
+  Vga& vga() { return *vga_; }
+  Bios& bios() { return *bios_; }
+  Dos& dos() { return *dos_; }
+  Extender& extender() { return *extender_; }
+  // Devices added by later layers (the sound card), owned by the machine.
+  void Adopt(std::shared_ptr<void> device) { adopted_.push_back(std::move(device)); }
+
+  // Raises a hardware interrupt line of the interrupt controller.
+  void RaiseIrq(int line);
+
+ private:
+  void RunUntil(Clock t);
+  void DeliverInterrupts();
+  uint8_t* RegionPtr(uint32_t linear);
+  PortDevice* DeviceAt(uint16_t port) const { return ports_[port]; }
+
+  MachineConfig config_;
+  HostHooks hooks_;
+  Clock now_ = 0;
+  bool if_ = true;
+  int deliveryDepth_ = 0;
+  uint64_t portAccesses_ = 0;
+  uint64_t interruptsDelivered_ = 0;
+  std::vector<uint8_t> ram_;
+  struct Region { uint32_t linear, bytes; uint8_t* host; };
+  std::vector<Region> regions_;
+  std::vector<PortDevice*> ports_;
+  std::vector<TimedDevice*> timed_;
+  FarPtr vectors_[256]{};
+  std::vector<std::function<void(Regs&)>> code_;
+  std::function<void(Regs&)> softInts_[256];
+  std::vector<std::shared_ptr<void>> adopted_;
+  std::unique_ptr<Pit> pit_;
+  std::unique_ptr<Pic> pic_;
+  std::unique_ptr<Keyboard> keyboard_;
+  std::unique_ptr<Vga> vga_;
+  std::unique_ptr<Bios> bios_;
+  std::unique_ptr<Dos> dos_;
+  std::unique_ptr<Extender> extender_;
+};
+
+// The machine that pc:: calls go to.
+Machine& Current();
+Machine* CurrentOrNull();
+void SetCurrent(Machine* m);
+// Makes a machine current for a scope (tests build machines side by side).
+class ScopedMachine {
+ public:
+  explicit ScopedMachine(Machine& m) : prev_(CurrentOrNull()) { SetCurrent(&m); }
+  ~ScopedMachine() { SetCurrent(prev_); }
+ private:
+  Machine* prev_;
+};
+
+// Code selector of native routines registered with RegisterCode.
+inline constexpr uint16_t kNativeCodeSelector = 0x0008;
+
+}  // namespace platform

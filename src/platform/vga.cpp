@@ -1,0 +1,99 @@
+#include "platform/vga.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+
+namespace {
+// Frame k of a timing run starts at origin + k * kPitHz / hz (exact rational steps).
+Clock FrameStart(Clock origin, uint64_t k, uint32_t hz) { return origin + k * kPitHz / hz; }
+}  // namespace
+
+Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes, 0) {
+  m.MapPorts(0x3D4, 0x3D5, this);
+  m.MapPorts(0x3DA, 0x3DA, this);
+  m.AddTimedDevice(this);
+  crtc_[9] = 0x4F;  // text mode: 16-line characters
+  Retime(0);
+}
+
+int Vga::scanLines() const {
+  if (!mode_.graphics) return 400;
+  return mode_.height == 480 || mode_.height == 240 ? 480 : 400;
+}
+
+void Vga::Retime(Clock now) {
+  timingOrigin_ = now;
+  framesAtOrigin_ = frames_;
+  nextVsync_ = FrameStart(timingOrigin_, 1, RefreshHz());
+}
+
+uint64_t Vga::FrameIndex(Clock t) const {
+  const uint32_t hz = RefreshHz();
+  uint64_t k = (t - timingOrigin_) * hz / kPitHz;
+  while (FrameStart(timingOrigin_, k + 1, hz) <= t) ++k;
+  while (k > 0 && FrameStart(timingOrigin_, k, hz) > t) --k;
+  return k;
+}
+
+Clock Vga::RetraceLength() const {
+  return kPitHz / RefreshHz() * 2 / (scanLines() == 480 ? 525 : 449);
+}
+
+// A retrace begins every frame; the moment of a mode set is not one.
+bool Vga::InRetrace(Clock t) const {
+  const uint64_t k = FrameIndex(t);
+  return k > 0 && t - FrameStart(timingOrigin_, k, RefreshHz()) < RetraceLength();
+}
+
+Clock Vga::NextRetraceStart(Clock t) const {
+  return FrameStart(timingOrigin_, FrameIndex(t) + 1, RefreshHz());
+}
+
+Clock Vga::RetraceEnd(Clock t) const {
+  return FrameStart(timingOrigin_, FrameIndex(t), RefreshHz()) + RetraceLength();
+}
+
+void Vga::RunTo(Clock now) {
+  while (nextVsync_ <= now) {
+    const Clock at = nextVsync_;
+    ++frames_;
+    nextVsync_ = FrameStart(timingOrigin_, frames_ - framesAtOrigin_ + 1, RefreshHz());
+    if (m_.hooks().vsync) m_.hooks().vsync(at);
+  }
+}
+
+uint8_t Vga::In8(uint16_t port) {
+  if (port == 0x3D5) return crtc_[crtcIndex_ & 0x3F];
+  if (port == 0x3DA) return InRetrace(m_.Now()) ? 0x09 : 0x00;
+  return crtcIndex_;
+}
+
+void Vga::Out8(uint16_t port, uint8_t value) {
+  if (port == 0x3D4) crtcIndex_ = value;
+  else if (port == 0x3D5) crtc_[crtcIndex_ & 0x3F] = value;
+}
+
+void Vga::SyncWindow() {
+  std::memcpy(vram_.data() + (bank_ % 64) * kWindowBytes, m_.Ram() + kWindowA, kWindowBytes);
+}
+
+void Vga::SetBank(uint32_t bank) {
+  SyncWindow();
+  bank_ = bank % 64;
+  std::memcpy(m_.Ram() + kWindowA, vram_.data() + bank_ * kWindowBytes, kWindowBytes);
+}
+
+void Vga::SetMode(const DisplayMode& mode, bool clear) {
+  SyncWindow();
+  mode_ = mode;
+  if (clear) std::fill(vram_.begin(), vram_.end(), uint8_t{0});
+  crtc_[9] = mode.graphics ? 0x00 : 0x4F;
+  if (mode.graphics && mode.height == 200) crtc_[9] = 0x01;  // 200-line modes scan each line twice
+  bank_ = 0;
+  std::memcpy(m_.Ram() + kWindowA, vram_.data(), kWindowBytes);
+  Retime(m_.Now());
+}
+
+}  // namespace platform
