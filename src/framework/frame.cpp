@@ -16,17 +16,16 @@ void WaitClockMove() {
   LastClock = now;
 }
 
+uint32_t FrameStepFor(uint32_t previous, uint32_t now, uint32_t divisor) {
+  if (now < previous) return 1;  // the clock wrapped
+  const uint32_t steps = (now - previous) / divisor;  // the fraction is not carried
+  return steps ? steps : 1;
+}
+
 uint32_t WaitFrame(uint32_t divisor) {
   const uint32_t previous = LastClock;
   WaitClockMove();
-  const uint32_t now = LastClock;
-  const uint32_t d = now - previous;  // unsigned: a wrap of the clock is caught below
-  if (now < previous) {
-    FrameStep = 1;
-  } else {
-    FrameStep = d / divisor;
-    if (FrameStep == 0) FrameStep = 1;
-  }
+  FrameStep = FrameStepFor(previous, LastClock, divisor);
   return FrameStep;
 }
 

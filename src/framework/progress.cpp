@@ -10,7 +10,7 @@ namespace framework {
 
 namespace {
 constexpr char kBarText[] = "    \xFE Building world [";
-constexpr int kFirstCell = sizeof(kBarText) - 1;  // 21
+constexpr int kFirstCell = sizeof(kBarText) - 1;  // 22
 }  // namespace
 
 uint8_t ProgressBar[42];

@@ -1,0 +1,29 @@
+#!/usr/bin/env bash
+# Installs the Debian packages that building and running Quartz Horizon needs.
+# As root it runs apt-get; otherwise it prints the apt-get line to run.
+# Usage: scripts/deps.sh run|test
+set -euo pipefail
+
+build_pkgs=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev ffmpeg)
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps
+           imagemagick sox libxmp-dev libopenmpt-dev openmpt123 bomberclone-data flobopuyo ballz-data)
+
+want=("${build_pkgs[@]}")
+[ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")
+
+missing=()
+for p in "${want[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -q
+  apt-get install -y -q --no-install-recommends "${missing[@]}"
+else
+  echo "These Debian packages are missing. Install them with:" >&2
+  echo "  sudo apt-get install ${missing[*]}" >&2
+  exit 1
+fi

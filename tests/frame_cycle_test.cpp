@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "framework/frame.h"
+#include "framework/progress.h"
+#include "platform/console.h"
+#include "platform/bios.h"
+#include "platform/machine.h"
+#include "platform/program.h"
+
+namespace framework {
+namespace {
+
+TEST(FrameCycle, StepsFromClockReadings) {
+  struct Case { uint32_t previous, now, divisor, steps; const char* what; };
+  const Case cases[] = {
+      {1000, 1000 + 26213, 26214, 1, "less than one divisor still advances one step"},
+      {1000, 1000 + 26214, 26214, 1, "exactly one divisor"},
+      {0, 76020, 26214, 2, "2.9 divisors advance 2: the fraction is dropped"},
+      {0xFFFFFF00u, 0x100, 26214, 1, "a clock that wrapped past 2^32 counts as one step"},
+      {0x80000000u, 0x80000000u + 59918u * 40u, 59918, 40, "a long frame"},
+      {0xFFFF0000u, 0xFFFFFFFFu, 1, 65535, "no wrap near the top"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(FrameStepFor(c.previous, c.now, c.divisor), c.steps) << c.what;
+}
+
+TEST(ProgressBar, BytesOfTheLine) {
+  ResetProgressBar();
+  const uint8_t expected[] = "    \xFE Building world [\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9]\r\n$";
+  ASSERT_EQ(sizeof(ProgressBar), sizeof(expected) - 1);
+  EXPECT_EQ(0, std::memcmp(ProgressBar, expected, sizeof(ProgressBar)));
+  EXPECT_EQ(ProgressCursor, ProgressBar + 22);  // the first cell
+}
+
+TEST(ProgressBar, TickFillsCellsAndRedrawsInPlace) {
+  platform::Machine m;
+  platform::ScopedMachine scope(m);
+  ResetProgressBar();
+  ShowProgress();
+  for (int i = 0; i < 3; ++i) ProgressTick();
+  platform::Console& con = m.bios().console();
+  // The cursor stands on the bar's own line (row 0), so each print overwrote it.
+  EXPECT_EQ(con.CursorRow(), 0);
+  EXPECT_EQ(con.CursorCol(), 0);
+  EXPECT_EQ(con.RowText(0), "    \u25A0 Building world [\u25A0\u25A0\u25A0" + [] {
+              std::string dots;
+              for (int i = 0; i < 13; ++i) dots += "\u2219";
+              return dots;
+            }() + "]");
+  EXPECT_EQ(con.RowText(1), "");
+  ResetProgressBar();
+}
+
+}  // namespace
+}  // namespace framework
