@@ -1,0 +1,120 @@
+#include "precalc/polar_maps.h"
+
+#include <cmath>
+#include <numbers>
+
+#include "framework/work_arena.h"
+
+namespace precalc {
+
+int8_t Sine63[256];
+
+namespace {
+
+// pi rounded to single precision: the angle scale divides by it.
+constexpr double kPi32 = static_cast<double>(static_cast<float>(std::numbers::pi));
+
+// round(atan2(y, x) * 128 / pi32), before reduction to a byte.
+double AngleValue(int x, int y) {
+  return std::atan2(static_cast<double>(y), static_cast<double>(x)) * 128.0 / kPi32;
+}
+
+uint8_t RoundToByte(double v) {
+  // nearbyint under the default rounding mode rounds ties to even.
+  return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(v)) & 0xFF);
+}
+
+uint32_t RoundedRadius(int x, int y) {
+  return static_cast<uint32_t>(std::nearbyint(std::sqrt(static_cast<double>(x * x + y * y))));
+}
+
+uint8_t DepthByte(uint32_t d) {
+  // The centre (d = 0) has depth 0.
+  return d == 0 ? 0 : RoundToByte(7500.0 / static_cast<double>(d));
+}
+
+}  // namespace
+
+PolarEntry MapEntry(int x, int y) {
+  const uint32_t angle = RoundToByte(AngleValue(x, y));
+  const uint32_t d = RoundedRadius(x, y);
+  return {static_cast<uint16_t>(angle << 8 | DepthByte(d)),
+          static_cast<uint16_t>(angle << 8 | (d & 0xFF))};
+}
+
+namespace reference {
+
+void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
+  const int cx = width / 2, cy = height / 2;
+  for (int r = 0; r < height; ++r) {
+    for (int c = 0; c < width; ++c) {
+      const PolarEntry e = MapEntry(cx - c, cy - r);
+      tunnel[r * width + c] = e.tunnel;
+      disc[r * width + c] = e.disc;
+    }
+  }
+}
+
+}  // namespace reference
+
+namespace fast {
+
+void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
+  const int cx = width / 2, cy = height / 2;
+  // Depth bytes by rounded radius; the radius never exceeds cx + cy.
+  uint8_t depth[1024];
+  const int maxRadius = cx + cy + 1;
+  for (int d = 0; d <= maxRadius && d < 1024; ++d) depth[d] = DepthByte(static_cast<uint32_t>(d));
+  for (int r = 0; r < height; ++r) {
+    const int y = cy - r;
+    uint16_t* t = tunnel + r * width;
+    uint16_t* s = disc + r * width;
+    // atan2(-y, x) = -atan2(y, x) and rounding ties to even is symmetric, so
+    // the angle below the centre is the negated angle of the mirrored row.
+    const bool mirrored = y < 0 && cy + y >= 0;
+    const uint16_t* above = mirrored ? tunnel + (cy + y) * width : nullptr;
+    for (int c = 0; c < width; ++c) {
+      const int x = cx - c;
+      uint32_t angle;
+      if (mirrored) {
+        angle = static_cast<uint32_t>(-(above[c] >> 8)) & 0xFF;
+      } else {
+        angle = RoundToByte(AngleValue(x, y));
+      }
+      // Rounded square root by integers: d = floor(sqrt(n)), one more when
+      // n lies above (d + 1/2)^2, which is never exactly reached.
+      const uint32_t n = static_cast<uint32_t>(x * x + y * y);
+      uint32_t d = static_cast<uint32_t>(std::sqrt(static_cast<double>(n)));
+      while (d * d > n) --d;
+      while ((d + 1) * (d + 1) <= n) ++d;
+      if (n > d * d + d) ++d;
+      t[c] = static_cast<uint16_t>(angle << 8 | depth[d]);
+      s[c] = static_cast<uint16_t>(angle << 8 | (d & 0xFF));
+    }
+  }
+}
+
+}  // namespace fast
+
+#if defined(HORIZON_REFERENCE)
+namespace impl = reference;
+#else
+namespace impl = fast;
+#endif
+
+void BuildSmallMaps() {
+  impl::BuildMaps(framework::gArena.SmallTunnelMap, framework::gArena.SmallDiscMap, 320, 200);
+}
+
+void BuildLargeMaps() {
+  impl::BuildMaps(framework::gArena.LargeTunnelMap, framework::gArena.LargeDiscMap, 640, 400);
+}
+
+void BuildSine() {
+  for (int i = 0; i < 256; ++i) {
+    const double v = 63.0 * std::sin(static_cast<double>(i) * std::numbers::pi / 128.0);
+    Sine63[i] = static_cast<int8_t>(std::nearbyint(v));
+  }
+}
+
+}  // namespace precalc
