@@ -10,7 +10,9 @@
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "host/frame_log.h"
+#include "platform/archive.h"
 #include "platform/dos.h"
+#include "platform/extender.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
@@ -64,6 +66,11 @@ int RunDemo(const Options& o) {
 
   auto machine = std::make_unique<platform::Machine>(cfg);
   platform::Machine& m = *machine;
+  if (cfg.useArchive) {
+    platform::ArchiveFiles files = platform::ReadArchiveFile("/proc/self/exe");
+    if (files.empty() && !o.programPath.empty()) files = platform::ReadArchiveFile(o.programPath);
+    m.extender().SetArchive(std::move(files));
+  }
   m.hooks().consoleOut = [](const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);

@@ -39,6 +39,8 @@ void Console::SetCursor(int row, int col) {
 }
 
 void Console::Clear() {
+  // On a terminal the lines shown stay; the next output starts below them.
+  if (m_.config().consoleIsTerminal && (termRow_ > 0 || !RowText(0).empty())) Emit("\n");
   uint8_t* screen = m_.Ram() + kTextScreen;
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     screen[2 * i] = ' ';
