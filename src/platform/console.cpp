@@ -40,7 +40,8 @@ void Console::SetCursor(int row, int col) {
 
 void Console::Clear() {
   // On a terminal the lines shown stay; the next output starts below them.
-  if (m_.config().consoleIsTerminal && (termRow_ > 0 || !RowText(0).empty())) Emit("\n");
+  if (m_.config().consoleIsTerminal && shown_) Emit("\n");
+  shown_ = false;
   uint8_t* screen = m_.Ram() + kTextScreen;
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     screen[2 * i] = ' ';
@@ -61,6 +62,7 @@ std::string Console::RowText(int row) const {
 }
 
 void Console::Emit(const std::string& s) {
+  shown_ = true;
   if (m_.hooks().consoleOut) m_.hooks().consoleOut(s);
 }
 

@@ -37,6 +37,7 @@ class Console {
   Machine& m_;
   int termRow_ = 0;       // screen row the host terminal's cursor stands on
   bool dirty_[kTextRows]{};
+  bool shown_ = false;    // something reached the terminal since the last clear
 };
 
 }  // namespace platform
