@@ -1,20 +1,46 @@
 // The precalculation, one progress-bar cell at a time, in its fixed order.
+#include "data/artwork.h"
 #include "framework/demo_main.h"
 #include "framework/work_arena.h"
+#include "precalc/polar_maps.h"
+#include "precalc/textures.h"
 
 namespace framework {
 
 void PrecalcCell(int cell) {
+  const WorkArena& a = gArena;
   switch (cell) {
-    case 2:   // MarbleTexture, then one more blur
-    case 3:   // NebulaTexture
-    case 4:   // SoftMarbleTexture
-    case 5:   // its row 0 from row 254, one blur
-    case 6:   // MixTexture
-    case 7:   // the teal textures
-    case 8:   // the banner and emblem sprites
-    case 9:   // the small polar maps
-    case 10:  // the large polar maps and the sine table
+    case 2:
+      precalc::BuildTexture(a.MarbleTexture, data::MarblePicture);
+      precalc::BlurTexture(a.MarbleTexture);
+      break;
+    case 3:
+      precalc::BuildTexture(a.NebulaTexture, data::NebulaPicture);
+      break;
+    case 4:
+      precalc::BuildSoftTexture(a.SoftMarbleTexture, data::MarblePicture);
+      break;
+    case 5:
+      precalc::CopyRow254(a.SoftMarbleTexture);
+      precalc::BlurTexture(a.SoftMarbleTexture);
+      break;
+    case 6:
+      precalc::MixTextures();
+      break;
+    case 7:
+      precalc::StripRed();
+      break;
+    case 8:
+      precalc::ConvertPicture(a.BannerSprite, data::BannerPicture, 320 * 64);
+      precalc::ConvertPicture(a.EmblemSprite, data::EmblemPicture, 96 * 96);
+      break;
+    case 9:
+      precalc::BuildSmallMaps();
+      break;
+    case 10:
+      precalc::BuildLargeMaps();
+      precalc::BuildSine();
+      break;
     case 11:  // the fade and radial tables
     case 12:  // torus, glow ramp, camera path
     case 13:  // the relief picture
