@@ -1,0 +1,52 @@
+// The full-screen tunnel layers and the picture inset.
+//
+// A layer covers the 320x200 picture (pixels 0..63999 of FrameBuffer) and
+// shows a window of a 640x400 polar map: screen pixel (c, r) uses the map
+// entry 640 * (ViewY + r) + 2 * ViewX + c. The entry's low byte u and high
+// byte v address texel v * 256 + u of a 256x256 RGB565 texture.
+#pragma once
+#include <cstdint>
+
+namespace precalc {
+
+// Shared layer state; the parts set or advance it and it keeps its values
+// from part to part. The phase word is PhaseV * 256 + PhaseU.
+inline uint8_t PhaseU = 0;      // advanced by FrameStep per frame (mod 256)
+inline uint8_t PhaseV = 0;      // advanced by 2 * FrameStep per frame (mod 256)
+inline int32_t ViewX = 10;      // window origin in units of two map columns, 0..160
+inline int32_t ViewY = 10;      // window origin in map rows, 0..200
+inline int32_t InsetOffset = 0; // byte offset of the inset's top-left pixel, 640 bytes per row
+
+// LargeTunnelMap through sine-warped coordinates; the texel replaces the pixel.
+void DrawWarpedTunnel(const uint16_t* texture);
+// As DrawWarpedTunnel, but the pixel becomes AverageMix(texel, pixel).
+void MixWarpedTunnel(const uint16_t* texture);
+// LargeTunnelMap scrolled by the phase word (one 16-bit addition); AddSaturate(texel, pixel).
+void AddTunnelLayer(const uint16_t* texture);
+// As AddTunnelLayer with TealMarbleTexture through LargeDiscMap read from its entry 2048.
+void AddDiscLayer();
+// A half-size negative copy of the 320x200 picture in a 0x0001 frame, placed at
+// InsetOffset; works through ScratchPicture (rows below 199 stay there).
+void DrawInset();
+
+// Both builds of the layer loops, for the tests and the benchmark that compare
+// them; the renderers above use one of them, chosen by HORIZON_REFERENCE.
+// map points at the map entry of window position (0, 0).
+namespace reference {
+// Per pixel as the algorithm reads: map entry, two Sine63 reads, texel.
+void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
+// Per pixel: one 16-bit addition of the phase word, texel, AddSaturate.
+void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
+// Copy, inset into the copy, copy back.
+void DrawInset();
+}  // namespace reference
+namespace fast {
+// Warps taken from per-frame tables of the column term and of u.
+void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
+// Texels gathered row by row, then added field-wise on 16-bit lanes.
+void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
+// Copies back only the rows the inset changed.
+void DrawInset();
+}  // namespace fast
+
+}  // namespace precalc

@@ -1,0 +1,24 @@
+// Text in the title font, drawn straight into FrameBuffer.
+//
+// Strings hold 'a'..'z' and '{' (a blank) and end with '$'. Glyph n of the
+// 488x35 font occupies its columns 18n..18n+17; glyphs advance by 18 pixels,
+// with no kerning or line break.
+#pragma once
+#include <cstdint>
+
+namespace precalc {
+
+inline int32_t TextX = 0;                 // column of the first glyph's left edge
+inline int32_t TextY = 0;                 // row of the glyphs' top edge
+inline const char* TextString = nullptr;  // the string to draw, ended by '$'
+
+// Paints every ink pixel of TextString at (TextX, TextY) white (0xFFFF).
+void DrawText();
+// Replaces every pixel under the ink by its 16-bit negation (65536 - value).
+void DrawTextInverted();
+
+// The same two with another font of the title font's format (tests, tools).
+void DrawText(const uint8_t* font);
+void DrawTextInverted(const uint8_t* font);
+
+}  // namespace precalc

@@ -1,0 +1,107 @@
+#include "video/transitions.h"
+
+#include "framework/frame.h"
+#include "framework/work_arena.h"
+#include "video/present.h"
+
+namespace video {
+namespace {
+
+constexpr uint32_t kPixels = 320 * 240;
+
+// Counts beyond the picture are cut to it, so no pass leaves FrameBuffer.
+uint32_t Clip(uint32_t count) { return count < kPixels ? count : kPixels; }
+
+}  // namespace
+
+// The thresholds are below 255 whenever pixels are treated, so the map's
+// bytes compare with the whole threshold.
+namespace reference {
+
+void DissolveOut() {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint8_t* map = framework::gArena.DissolveMap;
+  const uint32_t n = Clip(ClosePixelCount);
+  for (uint32_t p = 0; p < n; ++p)
+    if (map[p] <= CloseThreshold) fb[p] = 0;
+}
+
+void DissolveIn() {
+  if (OpenThreshold >= kDissolveDone) return;
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint8_t* map = framework::gArena.DissolveMap;
+  const uint32_t n = Clip(OpenPixelCount);
+  for (uint32_t p = 0; p < n; ++p)
+    if (map[p] > OpenThreshold) fb[p] = 0;
+}
+
+}  // namespace reference
+
+namespace fast {
+
+void DissolveOut() {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint8_t* map = framework::gArena.DissolveMap;
+  const uint32_t n = Clip(ClosePixelCount);
+  // A threshold of 255 or more passes every byte.
+  const uint16_t t = static_cast<uint16_t>(CloseThreshold < 255 ? CloseThreshold : 255);
+  for (uint32_t p = 0; p < n; ++p) fb[p] = map[p] <= t ? uint16_t{0} : fb[p];
+}
+
+void DissolveIn() {
+  if (OpenThreshold >= kDissolveDone) return;
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint8_t* map = framework::gArena.DissolveMap;
+  const uint32_t n = Clip(OpenPixelCount);
+  const uint16_t t = static_cast<uint16_t>(OpenThreshold);
+  for (uint32_t p = 0; p < n; ++p) fb[p] = map[p] > t ? uint16_t{0} : fb[p];
+}
+
+}  // namespace fast
+
+#if defined(HORIZON_REFERENCE)
+namespace impl = reference;
+#else
+namespace impl = fast;
+#endif
+
+void DissolveOut() { impl::DissolveOut(); }
+void DissolveIn() { impl::DissolveIn(); }
+
+void DissolveReset() {
+  OpenThreshold = 0;
+  CloseThreshold = 0;
+  DissolveClosing = 0;
+}
+
+void DissolveApply() {
+  // Once closing has begun, an unfinished opening is no longer applied.
+  if (DissolveClosing != 0) {
+    if (CloseThreshold < kDissolveDone) DissolveOut();
+  } else {
+    if (OpenThreshold < kDissolveDone) DissolveIn();
+  }
+}
+
+void DissolveAdvance() {
+  const uint32_t k = 7 * framework::FrameStep;
+  if (DissolveClosing != 0) {
+    if (CloseThreshold >= kDissolveDone) framework::EndPart();
+    CloseThreshold += k;
+  } else if (OpenThreshold < kDissolveDone) {
+    OpenThreshold += k;
+  }
+}
+
+void FlashFade() {
+  static constexpr uint16_t kFills[5] = {0xFFFF, 0xCCCC, 0x9999, 0x7777, 0x5555};
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  for (uint16_t value : kFills) {
+    for (uint32_t p = 0; p < kPixels; ++p) fb[p] = value;
+    PresentFrame();
+    framework::WaitClockMove();
+    framework::TestEscape();
+  }
+}
+
+}  // namespace video

@@ -1,0 +1,193 @@
+#include "precalc/layers.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "precalc/pixel.h"
+#include "precalc/polar_maps.h"
+#include "precalc_fixture.h"
+
+namespace precalc {
+namespace {
+
+constexpr int kLayerPixels = 64000;
+constexpr int kMapEntries = 640 * 400;
+
+// Sets the layer state for a test and puts the start values back afterwards.
+class LayerTest : public precalc_test::ArenaTest {
+ protected:
+  void SetUp() override {
+    ArenaTest::SetUp();
+    BuildSine();
+    PhaseU = 0;
+    PhaseV = 0;
+    ViewX = 0;
+    ViewY = 0;
+    InsetOffset = 0;
+  }
+  void TearDown() override {
+    PhaseU = 0;
+    PhaseV = 0;
+    ViewX = 10;
+    ViewY = 10;
+    InsetOffset = 0;
+    ArenaTest::TearDown();
+  }
+  // A texture whose texel k holds k, so a picture shows which texel each pixel read.
+  static std::vector<uint16_t> IndexTexture() {
+    std::vector<uint16_t> t(65536);
+    for (int i = 0; i < 65536; ++i) t[i] = static_cast<uint16_t>(i);
+    return t;
+  }
+  uint16_t Pixel(int c, int r) { return arena().FrameBuffer[320 * r + c]; }
+};
+
+TEST_F(LayerTest, WarpedColumnTermRunsFromTheRightEdge) {
+  // All map entries 0 and PhaseV 0: u stays 0 (Sine63[0] = 0) and v is the
+  // column term's sine alone.
+  const std::vector<uint16_t> texture = IndexTexture();
+  DrawWarpedTunnel(texture.data());
+  struct Case { int column, q; };
+  const Case cases[] = {{0, 64}, {1, 63}, {64, 0}, {65, 255}, {200, 120}, {319, 1}};
+  for (const auto& c : cases)
+    EXPECT_EQ(Pixel(c.column, 7), static_cast<uint8_t>(Sine63[c.q]) << 8) << "column " << c.column;
+  PhaseU = 10;  // the phase moves the wave along the columns
+  DrawWarpedTunnel(texture.data());
+  EXPECT_EQ(Pixel(64, 0), static_cast<uint8_t>(Sine63[10]) << 8);
+}
+
+TEST_F(LayerTest, WarpedRowTermUsesTheUnwarpedU) {
+  const std::vector<uint16_t> texture = IndexTexture();
+  for (int i = 0; i < kMapEntries; ++i) arena().LargeTunnelMap[i] = 32;  // u 32, v 0
+  struct Case { uint8_t phaseV; int u; };
+  for (const Case c : {Case{0, 32 + 45}, Case{32, 32 + 63}, Case{160, 256 + 32 - 63}}) {
+    PhaseV = c.phaseV;
+    DrawWarpedTunnel(texture.data());
+    EXPECT_EQ(Pixel(64, 0), c.u) << "PhaseV " << +c.phaseV;  // column 64: no row warp
+  }
+}
+
+TEST_F(LayerTest, ScrolledLayerCarriesFromUIntoV) {
+  const std::vector<uint16_t> texture = IndexTexture();
+  for (int i = 0; i < kMapEntries; ++i) arena().LargeTunnelMap[i] = 0x3401;  // v 0x34, u 1
+  PhaseU = 255;
+  AddTunnelLayer(texture.data());  // over black, AddSaturate passes the texel through
+  EXPECT_EQ(Pixel(0, 0), 0x3500) << "u 1 + 255 gives column 0 and raises the row by one";
+  PhaseU = 0;
+  PhaseV = 0xD0;
+  std::fill(arena().FrameBuffer, arena().FrameBuffer + kLayerPixels, 0);
+  AddTunnelLayer(texture.data());
+  EXPECT_EQ(Pixel(5, 5), 0x0401) << "the row wraps modulo 256";
+}
+
+TEST_F(LayerTest, WindowOriginAndDiscOffset) {
+  const std::vector<uint16_t> texture = IndexTexture();
+  for (int i = 0; i < kMapEntries; ++i) {
+    arena().LargeTunnelMap[i] = static_cast<uint16_t>(i);
+    arena().LargeDiscMap[i] = static_cast<uint16_t>(i);
+  }
+  std::copy(texture.begin(), texture.end(), arena().TealMarbleTexture);
+  ViewX = 7;
+  ViewY = 3;
+  AddTunnelLayer(texture.data());
+  for (int r : {0, 1, 199})
+    for (int c : {0, 1, 319}) EXPECT_EQ(Pixel(c, r), static_cast<uint16_t>(640 * (3 + r) + 14 + c)) << c << "," << r;
+  std::fill(arena().FrameBuffer, arena().FrameBuffer + kLayerPixels, 0);
+  ViewX = 0;
+  ViewY = 0;
+  AddDiscLayer();  // from entry 2048: three rows lower, 128 columns further right
+  EXPECT_EQ(Pixel(0, 0), 3 * 640 + 128);
+  EXPECT_EQ(Pixel(319, 199), static_cast<uint16_t>(2048 + 640 * 199 + 319));
+}
+
+TEST_F(LayerTest, AddSaturatesAndMixAverages) {
+  std::vector<uint16_t> texture(65536, 0x8410);
+  std::fill(arena().FrameBuffer, arena().FrameBuffer + kLayerPixels, 0x8410);
+  AddTunnelLayer(texture.data());
+  EXPECT_EQ(Pixel(100, 100), 0xFFFF);
+  MixWarpedTunnel(texture.data());
+  EXPECT_EQ(Pixel(100, 100), AverageMix(0x8410, 0xFFFF));
+}
+
+TEST_F(LayerTest, DrawThenMixClearsTheLowestBitOfEachField) {
+  Noise(arena().LargeTunnelMap, kMapEntries, 11);
+  std::vector<uint16_t> texture(65536);
+  Noise(texture.data(), texture.size(), 12);
+  PhaseU = 77;
+  PhaseV = 201;
+  ViewX = 160;
+  ViewY = 200;
+  DrawWarpedTunnel(texture.data());
+  const std::vector<uint16_t> drawn(arena().FrameBuffer, arena().FrameBuffer + kLayerPixels);
+  MixWarpedTunnel(texture.data());
+  for (int p = 0; p < kLayerPixels; ++p) ASSERT_EQ(arena().FrameBuffer[p], drawn[p] & 0xF7DE) << p;
+}
+
+TEST_F(LayerTest, InsetOverBlackIsABlackPictureInADarkBlueFrame) {
+  InsetOffset = 640 * 41 + 2 * 61;
+  DrawInset();
+  for (int r = 0; r < 240; ++r)
+    for (int c = 0; c < 320; ++c) {
+      const bool inside = r >= 41 && r <= 140 && c >= 61 && c <= 220;
+      const bool frame = inside && (r == 41 || r == 140 || c == 61 || c == 220);
+      ASSERT_EQ(Pixel(c, r), frame ? 0x0001 : 0) << c << "," << r;
+    }
+}
+
+TEST_F(LayerTest, InsetShowsTheWholePictureNegatedAtHalfSize) {
+  uint16_t* fb = arena().FrameBuffer;
+  Noise(fb, 76800, 13);
+  const std::vector<uint16_t> before(fb, fb + 76800);
+  InsetOffset = 640 * 134 + 2 * 100;  // low enough that rows 200-233 are cut off
+  DrawInset();
+  const uint16_t* scratch = arena().ScratchPicture;
+  for (int i = 1; i < 99; ++i)
+    for (int j = 1; j < 159; ++j) {
+      const uint16_t want = static_cast<uint16_t>(0u - before[320 * (2 * i) + 2 * j]);
+      ASSERT_EQ(scratch[320 * (134 + i) + 100 + j], want) << i << "," << j;
+      if (134 + i < 200) ASSERT_EQ(Pixel(100 + j, 134 + i), want) << i << "," << j;
+    }
+  EXPECT_EQ(scratch[320 * 233 + 100], 0x0001) << "the bottom frame row lands in ScratchPicture only";
+  for (int p = 64000; p < 76800; ++p) ASSERT_EQ(fb[p], before[p]) << "row 200 and below are not copied back";
+  EXPECT_EQ(Pixel(99, 134), before[320 * 134 + 99]);
+}
+
+TEST_F(LayerTest, FastAndReferenceAgree) {
+  Noise(arena().LargeTunnelMap, 2 * kMapEntries, 21);  // both large maps
+  std::vector<uint16_t> texture(65536);
+  Noise(texture.data(), texture.size(), 22);
+  struct State { uint8_t u, v; const uint16_t* map; };
+  const uint16_t* tunnel = arena().LargeTunnelMap;
+  const uint16_t* disc = arena().LargeDiscMap + 2048 + 640 * 197 + 320;  // the disc layer's last window
+  for (const State s : {State{0, 0, tunnel}, State{255, 1, tunnel}, State{13, 250, disc}}) {
+    PhaseU = s.u;
+    PhaseV = s.v;
+    for (int kind = 0; kind < 3; ++kind) {
+      Noise(arena().FrameBuffer, 76800, 23);
+      if (kind == 2) reference::ScrolledLayer(s.map, texture.data());
+      else reference::WarpedLayer(s.map, texture.data(), kind == 1);
+      const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+      Noise(arena().FrameBuffer, 76800, 23);
+      if (kind == 2) fast::ScrolledLayer(s.map, texture.data());
+      else fast::WarpedLayer(s.map, texture.data(), kind == 1);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "kind " << kind << " phase " << +s.u;
+    }
+  }
+  for (int32_t offset : {0, 640 * 41 + 122, 640 * 134 + 268, 640 * 139 + 2, -640, 157000}) {
+    InsetOffset = offset;
+    Noise(arena().FrameBuffer, 76800, 24);
+    Noise(arena().ScratchPicture, 76800, 25);
+    reference::DrawInset();
+    const std::vector<uint16_t> fb(arena().FrameBuffer, arena().FrameBuffer + 78848);
+    const std::vector<uint16_t> scratch(arena().ScratchPicture, arena().ScratchPicture + 78848);
+    Noise(arena().FrameBuffer, 76800, 24);
+    Noise(arena().ScratchPicture, 76800, 25);
+    fast::DrawInset();
+    ASSERT_TRUE(std::equal(fb.begin(), fb.end(), arena().FrameBuffer)) << offset;
+    ASSERT_TRUE(std::equal(scratch.begin(), scratch.end(), arena().ScratchPicture)) << offset;
+  }
+}
+
+}  // namespace
+}  // namespace precalc
