@@ -2,6 +2,9 @@
 #include "data/artwork.h"
 #include "framework/demo_main.h"
 #include "framework/work_arena.h"
+#include "parts/relief_builder.h"
+#include "parts/relief_light.h"
+#include "platform/pc.h"
 #include "precalc/polar_maps.h"
 #include "precalc/textures.h"
 
@@ -43,9 +46,15 @@ void PrecalcCell(int cell) {
       break;
     case 11:  // the fade and radial tables
     case 12:  // torus, glow ramp, camera path
-    case 13:  // the relief picture
-    case 14:  // the bump table
+    case 13:
+      parts::BuildRelief();
+      break;
+    case 14:
+      parts::BuildBumpTable();
+      break;
     case 15:  // light map, dissolve map, flower table
+      parts::BuildLightMap(pc::Ptr(BallData));
+      break;
     default:
       break;
   }

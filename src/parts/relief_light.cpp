@@ -1,0 +1,83 @@
+#include "parts/relief_light.h"
+
+#include <cmath>
+
+#include "framework/demo_main.h"
+#include "framework/frame.h"
+#include "framework/work_arena.h"
+#include "music/music.h"
+#include "parts/parts.h"
+#include "platform/pc.h"
+#include "precalc/pixel.h"
+#include "video/present.h"
+
+namespace parts {
+
+namespace {
+constexpr int kWidth = 320, kHeight = 200;
+constexpr uint32_t kDivisor = 41943;  // music clock counts per step, about 35 ms
+}  // namespace
+
+void BuildBumpTable() {
+  const framework::WorkArena& a = framework::gArena;
+  const auto* relief = reinterpret_cast<const int8_t*>(a.ScratchPicture);
+  for (int y = 3; y <= 196; ++y) {
+    for (int x = 3; x <= 316; ++x) {
+      const int p = y * kWidth + x;
+      const int ex = relief[p + 3] - relief[p - 3] - ((x - 160) >> 1);
+      const int ey = relief[p + 960] - relief[p - 960] - ((y - 100) >> 1);
+      a.BumpTable[p] = static_cast<uint16_t>((ex + 128) + 256 * (ey + 128));  // kept to 16 bits
+    }
+  }
+}
+
+void BuildLightMap(const uint8_t* ball) {
+  const framework::WorkArena& a = framework::gArena;
+  auto* spot = reinterpret_cast<uint8_t*>(a.FrameBuffer);  // scratch
+  for (int r = 0; r < 256; ++r) {
+    for (int c = 0; c < 256; ++c) {
+      const int dx = 128 - c, dy = 128 - r;
+      const int q = static_cast<int>(std::nearbyint(2.0 * std::sqrt(double(dx * dx + dy * dy))));
+      const int v = (256 - q) & 255;
+      spot[r * 256 + c] = static_cast<uint8_t>(std::nearbyint(v / 1.8));
+    }
+  }
+  for (int i = 0; i < 65536; ++i)
+    if (ball[i] == 0) spot[i] = 0;
+  spot[128 * 256 + 128] = spot[128 * 256 + 127];
+  for (int i = 0; i < 65536; ++i) {
+    const uint16_t g = spot[i];
+    a.LightMap[i] = static_cast<uint16_t>((g >> 3) << 11 | (g >> 2) << 5 | (g >> 3));
+  }
+}
+
+void ShadeRelief() {
+  const framework::WorkArena& a = framework::gArena;
+  const uint16_t offset = LightOffset;
+  for (int p = 0; p < kWidth * kHeight; ++p) {
+    const uint16_t i = static_cast<uint16_t>(a.BumpTable[p] + offset);
+    a.FrameBuffer[p] = precalc::AddSaturate(a.ReliefTexture[p], a.LightMap[i]);
+  }
+}
+
+uint16_t LightOffsetAt(int32_t t) {
+  const int lx = static_cast<int>(std::nearbyint(std::cos(t / 13.0) * 100 + 20));
+  const int ly = static_cast<int>(std::nearbyint(std::sin(t / 23.0) * 100 - 20));
+  return static_cast<uint16_t>(256 * ((lx >> 1) & 255) + (ly & 255));
+}
+
+void ReliefLight() {
+  video::SetMode320x200();
+  framework::KeyboardWatchOn();
+  int32_t t = 0;  // the first step counts from the previous part's last frame
+  for (;;) {
+    LightOffset = LightOffsetAt(t);
+    ShadeRelief();
+    t += static_cast<int32_t>(framework::WaitFrame(kDivisor));
+    video::PresentFrame();
+    framework::TestEscape();
+    if ((music::MusicPosition() >> 8) >= framework::PartIndex) return;
+  }
+}
+
+}  // namespace parts

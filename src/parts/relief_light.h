@@ -1,0 +1,22 @@
+// The relief lit by a wandering light spot: the bump table folds the relief's
+// slopes and the position in the picture into light-map indices, so that
+// moving the light is one addition per pixel.
+#pragma once
+#include <cstdint>
+
+namespace parts {
+
+inline uint16_t LightOffset = 0;  // added to every BumpTable entry
+
+// BumpTable from the ReliefMap at the start of ScratchPicture.
+void BuildBumpTable();
+// LightMap: a radial grey spot cut out by ball.raw (65536 bytes at `ball`).
+void BuildLightMap(const uint8_t* ball);
+// The 320x200 picture: texture plus the light found through the table.
+void ShadeRelief();
+// LightOffset for scene time t.
+uint16_t LightOffsetAt(int32_t t);
+// Parts 14 and 21: until the song reaches the part's own order.
+void ReliefLight();
+
+}  // namespace parts
