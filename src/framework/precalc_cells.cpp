@@ -2,6 +2,7 @@
 #include "data/artwork.h"
 #include "framework/demo_main.h"
 #include "framework/work_arena.h"
+#include "parts/dissolve_map.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
 #include "platform/pc.h"
@@ -54,6 +55,7 @@ void PrecalcCell(int cell) {
       break;
     case 15:  // light map, dissolve map, flower table
       parts::BuildLightMap(pc::Ptr(BallData));
+      parts::BuildDissolveMap();
       break;
     default:
       break;

@@ -42,7 +42,6 @@ PENDING void FlowerTunnel() {}
 PENDING void StackedTunnel() {}
 PENDING void TorusFlight() {}
 PENDING void TwinTunnel() {}
-PENDING void ReliefLight() {}
 PENDING void Greetings() {}
 }  // namespace parts
 
