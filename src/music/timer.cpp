@@ -1,0 +1,132 @@
+// The player's lifecycle and its clock: IRQ 0 on the PIT, reprogrammed so
+// that interrupts fall on the song's ticks, at least every maxCounts counts,
+// with the previous owner of vector 8 still called once per 65536 counts.
+#include <cstring>
+
+#include "music/gus_driver.h"
+#include "music/music.h"
+#include "music/player.h"
+#include "platform/dos.h"
+#include "platform/machine.h"
+#include "platform/pc.h"
+
+namespace music {
+namespace {
+
+constexpr uint16_t kPicCommand = 0x20;    // 8259 OCW2
+constexpr uint8_t kEndOfInterrupt = 0x20; // non-specific
+constexpr uint16_t kPitCounter0 = 0x40;
+constexpr uint16_t kPitControl = 0x43;
+constexpr uint8_t kPitRateGenerator = 0x34;  // counter 0, low then high byte, mode 2, binary
+constexpr uint8_t kPitLatch0 = 0x00;
+constexpr uint8_t kTimerVector = 8;
+constexpr uint32_t kBiosPeriod = 65536;      // PIT counts per call of the previous handler
+constexpr uint16_t kFlatDataSelector = 0x0010;  // the extender's flat data segment
+
+uint32_t TickCountsOf(uint8_t tempo) { return tempo == 0 ? kTickCountsBase : kTickCountsBase / tempo; }
+
+// 65536 is written as a zero count.
+void ProgramPit(uint32_t counts) {
+  pc::outp(kPitControl, kPitRateGenerator);
+  pc::outp(kPitCounter0, static_cast<uint8_t>(counts));
+  pc::outp(kPitCounter0, static_cast<uint8_t>(counts >> 8));
+}
+
+void RunTick(PlayerState& s) {
+  s.inTick = 1;
+  // The tick runs on the player's own stack at the top of interruptStack; on
+  // this host the switch itself is a no-op, the interrupted stack is recorded.
+  s.savedStack.offset = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+  s.savedStack.selector = s.dataSelector;
+  pc::sti();
+  UpdateVoices();
+  SequencerTick();
+  if (gTickObserver) gTickObserver();
+  pc::cli();
+  s.inTick = 0;
+}
+
+}  // namespace
+
+void TimerInterrupt() {
+  PlayerState& s = Player();
+  s.clockBase += s.periodCounts;
+  s.chainCounts += s.periodCounts;
+  if (s.chainCounts >= kBiosPeriod) {
+    s.chainCounts -= kBiosPeriod;
+    pc::CallInterruptHandler(platform::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
+  }
+  pc::outp(kPicCommand, kEndOfInterrupt);
+
+  if (s.countsToTick > s.maxCounts) {
+    s.countsToTick -= s.maxCounts;
+  } else {
+    s.countsToTick = s.tickCounts;
+  }
+  s.periodCounts = s.countsToTick < s.maxCounts ? s.countsToTick : s.maxCounts;
+  ProgramPit(s.periodCounts);
+
+  // A tick that comes due while one runs is dropped: the song falls behind.
+  if (s.countsToTick == s.tickCounts && s.inTick == 0) RunTick(s);
+}
+
+void StartMusic(uint32_t startOrder) {
+  PlayerState& s = Player();
+  s.order = startOrder;
+  s.nextOrder = static_cast<int32_t>(startOrder);
+  s.row = 0;
+  if (s.gusPort != 0) {
+    ResetVoices(s.header.channelCount);
+    pc::outp(static_cast<uint16_t>(s.gusPort + 0x102), 0);  // voice 0
+    pc::outp(static_cast<uint16_t>(s.gusPort), 9);           // line input off, latches on
+  }
+  std::memset(s.channels, 0, sizeof(s.channels));
+  for (uint32_t c = 0; c < kMaxChannels; ++c) s.channels[c].pan = s.header.initialPan[c];
+  s.globalVolume = 64;
+  s.nextRow = 0;
+  s.speed = s.header.initialSpeed;
+  s.tick = static_cast<uint8_t>(s.speed - 1);  // the first tick starts a row
+  s.tickCounts = TickCountsOf(s.header.initialTempo);
+
+  s.dataSelector = kFlatDataSelector;
+  s.countsToTick = 0;
+  s.chainCounts = 0;
+  s.inTick = 0;
+  s.periodCounts = 65536;
+  // The clock passes 0 one tick period after the first tick.
+  s.clockBase = 0u - 65536u - s.tickCounts;
+  platform::Dos& dos = platform::Current().dos();
+  const platform::FarPtr old = dos.GetVector(kTimerVector);
+  s.oldTimerHandler.offset = old.offset;
+  s.oldTimerHandler.selector = old.selector;
+  dos.SetVector(kTimerVector, pc::CodeAddress(TimerInterrupt));
+  ProgramPit(s.periodCounts);
+}
+
+void StopMusic() {
+  PlayerState& s = Player();
+  platform::Current().dos().SetVector(kTimerVector,
+                                      platform::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
+  ProgramPit(65536);
+  if (s.gusPort != 0) ResetVoices(14);
+}
+
+uint32_t MusicClock() {
+  const uint32_t flags = pc::SaveFlags();
+  pc::cli();
+  pc::outp(kPitControl, kPitLatch0);
+  const uint32_t low = pc::inp(kPitCounter0);
+  const uint32_t high = pc::inp(kPitCounter0);
+  pc::RestoreFlags(flags);
+  const PlayerState& s = Player();
+  // The counter shows a full period of 65536 as 0.
+  const uint32_t count = (low | (high << 8)) == 0 ? 65536u : (low | (high << 8));
+  return s.clockBase + s.periodCounts - count;
+}
+
+uint16_t MusicPosition() {
+  const PlayerState& s = Player();
+  return static_cast<uint16_t>(((s.order & 0xFF) << 8) | (s.row & 0xFF));
+}
+
+}  // namespace music
