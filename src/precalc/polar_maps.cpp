@@ -59,12 +59,30 @@ void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
 
 namespace fast {
 
+// The angle of a position right of the centre, (-x, y) with x > 0, lies at
+// pi - atan2(y, x): predicted from the left half, it rounds as the exact
+// value does unless it lies near a half step (the two differ by far less than
+// the margin); only there atan2 runs again.
+constexpr double kHalfStepMargin = 1e-6;
+
+uint8_t MirroredAngle(double thetaLeft, int x, int y) {
+  const double v = (std::numbers::pi - thetaLeft) * 128.0 / kPi32;
+  const double fraction = v - std::floor(v);
+  if (std::fabs(fraction - 0.5) < kHalfStepMargin) return RoundToByte(AngleValue(x, y));
+  return RoundToByte(v);
+}
+
 void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
+  constexpr int kMaxHalf = 320;
   const int cx = width / 2, cy = height / 2;
+  if (cx > kMaxHalf || cx + cy >= 1024) {
+    reference::BuildMaps(tunnel, disc, width, height);
+    return;
+  }
   // Depth bytes by rounded radius; the radius never exceeds cx + cy.
   uint8_t depth[1024];
-  const int maxRadius = cx + cy + 1;
-  for (int d = 0; d <= maxRadius && d < 1024; ++d) depth[d] = DepthByte(static_cast<uint32_t>(d));
+  for (int d = 0; d <= cx + cy; ++d) depth[d] = DepthByte(static_cast<uint32_t>(d));
+  double theta[kMaxHalf + 1];  // atan2(y, x) of the row for x = 0 .. cx
   for (int r = 0; r < height; ++r) {
     const int y = cy - r;
     uint16_t* t = tunnel + r * width;
@@ -73,13 +91,17 @@ void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
     // the angle below the centre is the negated angle of the mirrored row.
     const bool mirrored = y < 0 && cy + y >= 0;
     const uint16_t* above = mirrored ? tunnel + (cy + y) * width : nullptr;
+    if (!mirrored)
+      for (int x = 0; x <= cx; ++x) theta[x] = std::atan2(static_cast<double>(y), static_cast<double>(x));
     for (int c = 0; c < width; ++c) {
       const int x = cx - c;
       uint32_t angle;
       if (mirrored) {
         angle = static_cast<uint32_t>(-(above[c] >> 8)) & 0xFF;
+      } else if (x >= 0) {
+        angle = RoundToByte(theta[x] * 128.0 / kPi32);
       } else {
-        angle = RoundToByte(AngleValue(x, y));
+        angle = MirroredAngle(theta[-x], x, y);
       }
       // Rounded square root by integers: d = floor(sqrt(n)), one more when
       // n lies above (d + 1/2)^2, which is never exactly reached.

@@ -35,8 +35,9 @@ namespace reference {
 void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height);
 }  // namespace reference
 namespace fast {
-// Rows below the centre mirror the rows above (the angle negates exactly);
-// radius and depth come from integer tables.
+// atan2 for one quadrant only: rows below the centre negate the rows above
+// exactly, the right half is predicted from the left (checked near half
+// steps); radius and depth by integers and a table.
 void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height);
 }  // namespace fast
 

@@ -63,20 +63,63 @@ void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b) {
 
 namespace fast {
 
+// The pass runs in lines of 256 outputs. With W the spread pixels and
+// H[j] = W[j-1] + W[j] + W[j+1], the eight-neighbour sum of pixel k is
+// H[k-256] + H[k+256] + W[k-1] + W[k+1]: every pixel is spread once and every
+// H is summed once, from three lines kept in rings.
+namespace {
+
+constexpr int kLine = 256;
+
+struct BlurLines {
+  const uint16_t* s;
+  int n;                        // pixels in the run; the window is [-256, n + 256)
+  uint32_t spread[3][kLine + 2];  // W[256j - 1 .. 256j + 256] of line j, in ring slot j mod 3
+  uint32_t triple[3][kLine];      // H[256j .. 256j + 255]
+
+  static int Slot(int j) { return ((j % 3) + 3) % 3; }
+
+  void Load(int j) {
+    uint32_t* w = spread[Slot(j)];
+    const int first = kLine * j - 1;
+    if (first >= -kLine && first + kLine + 2 <= n + kLine) {
+      const uint16_t* p = s + first;
+      for (int i = 0; i < kLine; ++i) w[i] = Spread(p[i]);
+      w[kLine] = Spread(p[kLine]);
+      w[kLine + 1] = Spread(p[kLine + 1]);
+    } else {
+      for (int i = 0; i < kLine + 2; ++i) {
+        const int at = first + i;
+        w[i] = (at < -kLine || at >= n + kLine) ? 0u : Spread(s[at]);
+      }
+    }
+    uint32_t* h = triple[Slot(j)];
+    for (int i = 0; i < kLine; ++i) h[i] = w[i] + w[i + 1] + w[i + 2];
+  }
+};
+
+}  // namespace
+
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength) {
   const int n = rows * rowLength;
   if (n <= 0) return;
-  // Only the first and the last pixel have a sample beyond the window.
-  destination[0] = BlurOne(source, 0, n);
-  if (n == 1) return;
-  const uint16_t* s = source;
-  for (int k = 1; k < n - 1; ++k) {
-    const uint32_t sum = Spread(s[k - 257]) + Spread(s[k - 256]) + Spread(s[k - 255]) +
-                         Spread(s[k - 1]) + Spread(s[k + 1]) +
-                         Spread(s[k + 255]) + Spread(s[k + 256]) + Spread(s[k + 257]);
-    destination[k] = PackEighth(sum);
+  static_assert(sizeof(BlurLines) < 8192, "the line rings live on the stack");
+  BlurLines lines{source, n, {}, {}};
+  lines.Load(-1);
+  lines.Load(0);
+  for (int j = 0; kLine * j < n; ++j) {
+    lines.Load(j + 1);
+    const uint32_t* above = lines.triple[BlurLines::Slot(j - 1)];
+    const uint32_t* below = lines.triple[BlurLines::Slot(j + 1)];
+    const uint32_t* w = lines.spread[BlurLines::Slot(j)];
+    uint16_t* d = destination + kLine * j;
+    const int count = n - kLine * j < kLine ? n - kLine * j : kLine;
+    if (count == kLine) {
+      for (int i = 0; i < kLine; ++i) d[i] = PackEighth(above[i] + below[i] + w[i] + w[i + 2]);
+    } else {
+      for (int i = 0; i < count; ++i) d[i] = PackEighth(above[i] + below[i] + w[i] + w[i + 2]);
+    }
   }
-  destination[n - 1] = BlurOne(source, n - 1, n);
 }
 
 void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b) {

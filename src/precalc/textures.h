@@ -60,7 +60,8 @@ void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLe
 void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b);
 }  // namespace reference
 namespace fast {
-// Fields spread into 32-bit lanes so that eight neighbours sum without carries.
+// Fields spread into 32-bit lanes (the eight sums never carry into each other),
+// summed from three-pixel line sums: each pixel is spread and added once.
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength);
 // AddSaturate on 16-bit lanes, in a form the compiler vectorises.
 void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b);
