@@ -72,7 +72,7 @@ namespace {
 constexpr int kLine = 256;
 
 struct BlurLines {
-  const uint16_t* s;               // the run's first pixel
+  const uint16_t* s;              // the run's first pixel
   int n;                          // pixels in the run; the window is [-256, n + 256)
   uint32_t spread[3][kLine + 2];  // W[256j - 1 .. 256j + 256] of line j, in ring slot j mod 3
   uint32_t triple[3][kLine];      // H[256j .. 256j + 255]
