@@ -6,7 +6,6 @@
 
 #include "music/music.h"
 #include "parts/parts.h"
-#include "video/present.h"
 
 #define PENDING __attribute__((weak))
 
@@ -22,18 +21,6 @@ PENDING uint32_t MusicClock() {
 }
 PENDING uint16_t MusicPosition() { return 0xFF00; }
 }  // namespace music
-
-namespace video {
-namespace {
-void NoPicture() {
-  if (PresentObserver) PresentObserver();
-}
-}  // namespace
-PENDING void (*PresentFrame)() = NoPicture;
-PENDING bool VbeInit() { return true; }
-PENDING void SetMode320x240() {}
-PENDING void SetMode320x200() {}
-}  // namespace video
 
 namespace parts {
 PENDING void TitleTunnel() {}

@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
+#include "platform/vesa_bios.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -49,6 +50,8 @@ Machine::Machine(const MachineConfig& config)
   bios_ = std::make_unique<Bios>(*this);
   dos_ = std::make_unique<Dos>(*this);
   extender_ = std::make_unique<Extender>(*this);
+  if (!InstallVideoCard(*this, config_.videoCard))
+    throw std::invalid_argument("platform::Machine: no video card profile named " + config_.videoCard);
 }
 
 Machine::~Machine() {
@@ -170,8 +173,26 @@ FarPtr Machine::RegisterCodeWithRegs(std::function<void(Regs&)> fn) {
   return FarPtr{kNativeCodeSelector, static_cast<uint32_t>((code_.size() - 1) * kCodeStride)};
 }
 
+void Machine::PlaceCode(uint32_t linear, std::function<void(Regs&)> fn) {
+  for (auto& [at, code] : placedCode_) {
+    if (at == linear) {
+      code = std::move(fn);
+      return;
+    }
+  }
+  placedCode_.emplace_back(linear, std::move(fn));
+}
+
 void Machine::CallFar(FarPtr p, Regs& r) {
   Spend(4);
+  if (p.selector == kNativeCodeSelector) {
+    for (auto& [linear, fn] : placedCode_) {
+      if (linear == p.offset) {
+        fn(r);
+        return;
+      }
+    }
+  }
   const uint32_t index = p.offset / kCodeStride;
   if (p.selector != kNativeCodeSelector || p.offset % kCodeStride || index == 0 || index >= code_.size())
     throw std::logic_error("platform::Machine::CallFar: no code at that address");

@@ -68,6 +68,7 @@ struct MachineConfig {
   std::string programPath;              // the program file (for its appended archive)
   Clock frameCost = 0;                  // virtual time charged before every retrace wait
   bool consoleIsTerminal = false;       // redraw lines in place instead of printing plain lines
+  std::string videoCard = "default";   // VESA card profile (vesa_bios.h); "none" = no VBE
 };
 
 class Machine {
@@ -112,6 +113,9 @@ class Machine {
   FarPtr RegisterCode(std::function<void()> fn);
   FarPtr RegisterCodeWithRegs(std::function<void(Regs&)> fn);
   void CallFar(FarPtr p, Regs& r);
+  // Native code at a linear address (ROM routines a BIOS hands out by address,
+  // called with the flat code selector).
+  void PlaceCode(uint32_t linear, std::function<void(Regs&)> fn);
   void CallInterruptHandler(FarPtr p);  // pushf, far call; the handler irets
   FarPtr GetVector(uint8_t n) const;
   void SetVector(uint8_t n, FarPtr p);
@@ -167,6 +171,7 @@ class Machine {
   std::vector<TimedDevice*> timed_;
   FarPtr vectors_[256]{};
   std::vector<std::function<void(Regs&)>> code_;
+  std::vector<std::pair<uint32_t, std::function<void(Regs&)>>> placedCode_;
   std::function<void(Regs&)> softInts_[256];
   std::vector<std::shared_ptr<void>> adopted_;
   std::unique_ptr<Pit> pit_;

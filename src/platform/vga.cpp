@@ -10,7 +10,7 @@ namespace {
 Clock FrameStart(Clock origin, uint64_t k, uint32_t hz) { return origin + k * kPitHz / hz; }
 }  // namespace
 
-Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes, 0) {
+Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes, 0), windowShadow_(kWindowBytes, 0) {
   m.MapPorts(0x3D4, 0x3D5, this);
   m.MapPorts(0x3DA, 0x3DA, this);
   m.AddTimedDevice(this);
@@ -19,8 +19,9 @@ Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes, 0) {
 }
 
 int Vga::scanLines() const {
-  if (!mode_.graphics) return 400;
-  return mode_.height == 480 || mode_.height == 240 ? 480 : 400;
+  if (!mode_.graphics || mode_.height == 200) return 400;
+  if (mode_.height == 240) return 480;
+  return mode_.height;
 }
 
 void Vga::Retime(Clock now) {
@@ -38,7 +39,8 @@ uint64_t Vga::FrameIndex(Clock t) const {
 }
 
 Clock Vga::RetraceLength() const {
-  return kPitHz / RefreshHz() * 2 / (scanLines() == 480 ? 525 : 449);
+  const int lines = scanLines();
+  return kPitHz / RefreshHz() * 2 / (lines == 400 ? 449 : lines == 480 ? 525 : 628);
 }
 
 // A retrace begins every frame; the moment of a mode set is not one.
@@ -75,14 +77,31 @@ void Vga::Out8(uint16_t port, uint8_t value) {
   else if (port == 0x3D5) crtc_[crtcIndex_ & 0x3F] = value;
 }
 
+void Vga::LoadWindow() {
+  std::memcpy(m_.Ram() + kWindowA, vram_.data() + bank_ * kWindowBytes, kWindowBytes);
+  std::memcpy(windowShadow_.data(), m_.Ram() + kWindowA, kWindowBytes);
+}
+
 void Vga::SyncWindow() {
-  std::memcpy(vram_.data() + (bank_ % 64) * kWindowBytes, m_.Ram() + kWindowA, kWindowBytes);
+  const uint8_t* win = m_.Ram() + kWindowA;
+  const uint8_t* shadow = windowShadow_.data();
+  uint8_t* bank = vram_.data() + bank_ * kWindowBytes;
+  // 8 bytes at a time; only bytes that differ from what was loaded are the program's.
+  for (uint32_t i = 0; i < kWindowBytes; i += 8) {
+    uint64_t w, sh;
+    std::memcpy(&w, win + i, 8);
+    std::memcpy(&sh, shadow + i, 8);
+    if (w == sh) continue;
+    for (uint32_t j = 0; j < 8; ++j)
+      if (win[i + j] != shadow[i + j]) bank[i + j] = win[i + j];
+  }
+  LoadWindow();
 }
 
 void Vga::SetBank(uint32_t bank) {
   SyncWindow();
-  bank_ = bank % 64;
-  std::memcpy(m_.Ram() + kWindowA, vram_.data() + bank_ * kWindowBytes, kWindowBytes);
+  bank_ = bank % (kVramBytes / kWindowBytes);
+  LoadWindow();
 }
 
 void Vga::SetMode(const DisplayMode& mode, bool clear) {
@@ -90,9 +109,9 @@ void Vga::SetMode(const DisplayMode& mode, bool clear) {
   mode_ = mode;
   if (clear) std::fill(vram_.begin(), vram_.end(), uint8_t{0});
   crtc_[9] = mode.graphics ? 0x00 : 0x4F;
-  if (mode.graphics && mode.height == 200) crtc_[9] = 0x01;  // 200-line modes scan each line twice
+  if (mode.graphics && (mode.height == 200 || mode.height == 240)) crtc_[9] = 0x01;
   bank_ = 0;
-  std::memcpy(m_.Ram() + kWindowA, vram_.data(), kWindowBytes);
+  LoadWindow();
   Retime(m_.Now());
 }
 
