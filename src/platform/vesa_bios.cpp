@@ -1,5 +1,6 @@
 #include "platform/vesa_bios.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -47,30 +48,43 @@ std::vector<VbeModeSpec> FullList(bool with320x240) {
   return v;
 }
 
+CardProfile Profile(const char* name, const char* description, bool lfb, PmWindow pm,
+                    std::vector<VbeModeSpec> modes) {
+  CardProfile p;
+  p.name = name;
+  p.description = description;
+  p.lfb = lfb;
+  p.pmWindow = pm;
+  p.modes = std::move(modes);
+  return p;
+}
+
 std::vector<CardProfile> BuildProfiles() {
   std::vector<CardProfile> p;
-  p.push_back({"default", "VBE 2.0, 320x200, 320x240, 640x480 and 800x600 at 5:6:5 and 5:5:5, linear frame buffer",
-               true, true, PmWindow::kNone, true, FullList(true), {}});
-  p.push_back({"banked", "as default, without a linear frame buffer (64 KB bank windows only)", true, false,
-               PmWindow::kNone, true, FullList(true), {}});
-  p.push_back({"vga640", "only 640x480 (5:6:5 and 5:5:5), linear frame buffer", true, true, PmWindow::kNone, true,
-               {Rgb555(0x110, 640, 480), Rgb565(0x111, 640, 480)}, {}});
-  p.push_back({"no320x240", "as default, without the 320x240 modes", true, true, PmWindow::kNone, true,
-               FullList(false), {}});
-  CardProfile rgb555{"rgb555", "every 16-bit mode is 5:5:5 (mask sizes 5, 5, 5)", true, true, PmWindow::kNone,
-                     true, FullList(true), {}};
+  p.push_back(Profile("default",
+                      "VBE 2.0: 320x200, 320x240, 640x480 and 800x600 at 5:6:5 and 5:5:5, linear frame buffer",
+                      true, PmWindow::kNone, FullList(true)));
+  p.push_back(Profile("banked", "as default, without a linear frame buffer (64 KB bank windows only)", false,
+                      PmWindow::kNone, FullList(true)));
+  p.push_back(Profile("vga640", "only 640x480 (5:6:5 and 5:5:5), linear frame buffer", true, PmWindow::kNone,
+                      {Rgb555(0x110, 640, 480), Rgb565(0x111, 640, 480)}));
+  p.push_back(Profile("no320x240", "as default, without the 320x240 modes", true, PmWindow::kNone, FullList(false)));
+  CardProfile rgb555 =
+      Profile("rgb555", "every 16-bit mode is 5:5:5 (mask sizes 5, 5, 5)", true, PmWindow::kNone, FullList(true));
   for (auto& m : rgb555.modes) m.green = m.greenBits = 5;
   p.push_back(rgb555);
-  CardProfile nomasks{"nomasks", "as default, with the mask sizes of every mode left at 0", true, true,
-                      PmWindow::kNone, true, FullList(true), {}};
+  CardProfile nomasks = Profile("nomasks", "as default, with the mask sizes of every mode left at 0", true,
+                                PmWindow::kNone, FullList(true));
   for (auto& m : nomasks.modes) m.red = m.green = m.blue = 0;
   p.push_back(nomasks);
-  p.push_back({"pmwindow", "banked, with a protected-mode window function (port list, no memory areas)", true, false,
-               PmWindow::kPortsOnly, true, FullList(true), {}});
-  p.push_back({"pmwindow-memlist",
-               "banked, with a protected-mode window function that needs a memory area (not usable in place)", true,
-               false, PmWindow::kPortsMemory, true, FullList(true), {}});
-  p.push_back({"none", "no VESA BIOS", false, false, PmWindow::kNone, true, {}, {}});
+  p.push_back(Profile("pmwindow", "banked, with a protected-mode window function (port list, no memory areas)",
+                      false, PmWindow::kPortsOnly, FullList(true)));
+  p.push_back(Profile("pmwindow-memlist",
+                      "banked, with a protected-mode window function that needs a memory area (not usable in place)",
+                      false, PmWindow::kPortsMemory, FullList(true)));
+  CardProfile none = Profile("none", "no VESA BIOS", false, PmWindow::kNone, {});
+  none.vbe = false;
+  p.push_back(none);
   return p;
 }
 
@@ -166,7 +180,7 @@ void VesaBios::ControllerInfo(Regs& r) {
     return;
   }
   std::memset(b, 0, 256);
-  std::memcpy(b, "VESA", 4);
+  std::memcpy(b, profile_.signature.data(), std::min<size_t>(4, profile_.signature.size()));
   Put16(b + 0x04, kVbeVersion);
   Put16(b + 0x06, kOemString & 0xF);
   Put16(b + 0x08, static_cast<uint16_t>(kOemString >> 4));
@@ -183,6 +197,8 @@ void VesaBios::ControllerInfo(Regs& r) {
 }
 
 void VesaBios::ModeInfo(Regs& r) {
+  for (uint16_t n : profile_.modeInfoUnanswered)
+    if (n == (r.cx() & 0x3FFF)) return;
   const VbeModeSpec* s = Find(r.cx());
   uint8_t* b = m_.PtrChecked(RealToLinear(r.es, r.di()), 256);
   if (!s || !b) {

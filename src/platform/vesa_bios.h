@@ -54,6 +54,10 @@ struct CardProfile {
   bool reportsLfbBit = true;   // 4F03h keeps bit 14 of a linear mode
   std::vector<VbeModeSpec> modes;
   std::vector<uint16_t> modeList;  // numbers in the BIOS's list; empty = those of `modes`
+  // Odd BIOSes, for tests: the signature 4F00h writes, and modes whose 4F01h
+  // is not answered at all (AL is not 4Fh).
+  std::string signature = "VESA";
+  std::vector<uint16_t> modeInfoUnanswered;
 };
 
 // The named profiles of --video-card, "default" first.

@@ -31,11 +31,13 @@ constexpr uint16_t kModeListEnd = 0xFFFF;
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Dword(const uint8_t* p) { return Word(p) | (uint32_t{Word(p + 2)} << 16); }
 
-// The conventional-memory buffer the BIOS fills (the program image lies below
-// 1 MB on DOS; here the extender hands out room there). One per machine.
+// The conventional-memory buffers the BIOS fills (the program image lies below
+// 1 MB on DOS; here the extender hands out room there): the controller block,
+// then the mode block. One pair per machine.
 struct LowBuffer {
   uint32_t linear = 0;
 };
+constexpr uint32_t kControllerBlock = 0, kModeBlock = 256;
 std::weak_ptr<LowBuffer> gLow;
 platform::Machine* gLowOwner = nullptr;
 
@@ -44,7 +46,7 @@ uint32_t LowBufferAddress() {
   auto low = gLow.lock();
   if (!low || gLowOwner != &m) {
     low = std::make_shared<LowBuffer>();
-    low->linear = m.extender().ImageBuffer(256);
+    low->linear = m.extender().ImageBuffer(512);
     m.Adopt(low);
     gLow = low;
     gLowOwner = &m;
@@ -54,10 +56,10 @@ uint32_t LowBufferAddress() {
 
 bool SignatureRead() { return Dword(VbeControllerInfo) != 0; }
 
-// One VBE call with ES:DI at the low buffer; the 256 bytes it holds afterwards
+// One VBE call with ES:DI at a low buffer; the 256 bytes it holds afterwards
 // are copied to `block`. Returns AL = 4Fh.
-bool VbeCallWithBlock(pc::Regs& r, uint8_t* block) {
-  const uint32_t low = LowBufferAddress();
+bool VbeCallWithBlock(pc::Regs& r, uint32_t which, uint8_t* block) {
+  const uint32_t low = LowBufferAddress() + which;
   r.es = static_cast<uint16_t>(low >> 4);
   r.set_di(static_cast<uint16_t>(low & 0xF));
   pc::RealModeInt(0x10, r);
@@ -69,7 +71,7 @@ bool ModeInformation(uint16_t mode) {
   pc::Regs r;
   r.set_ax(0x4F01);
   r.set_cx(mode);
-  return VbeCallWithBlock(r, VbeModeInfo);
+  return VbeCallWithBlock(r, kModeBlock, VbeModeInfo);
 }
 
 uint32_t TotalMemoryBytes() { return uint32_t{Word(VbeControllerInfo + kCiTotalMemory)} * 65536; }
@@ -144,7 +146,7 @@ bool VbeInit() {
 
   pc::Regs r;
   r.set_ax(0x4F00);
-  const bool answered = VbeCallWithBlock(r, VbeControllerInfo);
+  const bool answered = VbeCallWithBlock(r, kControllerBlock, VbeControllerInfo);
   if (!answered || (std::memcmp(VbeControllerInfo, "VESA", 4) != 0 && std::memcmp(VbeControllerInfo, "VBE2", 4) != 0))
     return false;
 
