@@ -1,0 +1,225 @@
+#include "engine3d/rasteriser.h"
+
+#include <utility>
+
+#include "engine3d/fixed.h"
+#include "engine3d/scene.h"
+#include "framework/work_arena.h"
+
+namespace engine3d {
+
+namespace {
+
+using framework::gArena;
+
+// One span's pixels: the first is always visited, then `count` - 1 more.
+// A pixel is taken when its depth is at most the stored one.
+struct SpanPixels {
+  int32_t* depth;        // ZBuffer at the first column
+  uint16_t* pixel;       // FrameBuffer at the first column
+  int32_t count;         // at least 1
+  int32_t u, v, z;       // start values (u, v 8 fraction bits)
+};
+
+// The loop as written: texel index built from the integer bytes of u and v.
+void PixelLoopReference(const SpanPixels& s, const RasteriserState& r, const uint16_t* texture) {
+  int32_t u = s.u, v = s.v, z = s.z;
+  for (int32_t i = 0; i < s.count; ++i) {
+    if (z <= s.depth[i]) {
+      s.depth[i] = z;
+      const int32_t texel = (((v >> 8) & 255) << 8) | ((u >> 8) & 255);
+      s.pixel[i] = texture[texel];
+    }
+    u = WrapAdd(u, r.du);
+    v = WrapAdd(v, r.dv);
+    z = WrapAdd(z, r.dz);
+  }
+}
+
+// Only u and v modulo 2^16 reach the texel index, so both ride in one 64-bit
+// word, u in bits 0-15 and v in bits 32-47. The carries out of u pile up in
+// bits 16-31 (at most one per pixel, 320 at most per span) and never reach v.
+void PixelLoopFast(const SpanPixels& s, const RasteriserState& r, const uint16_t* texture) {
+  const auto pack = [](int32_t u, int32_t v) {
+    return (static_cast<uint64_t>(static_cast<uint16_t>(v)) << 32) | static_cast<uint16_t>(u);
+  };
+  uint64_t uv = pack(s.u, s.v);
+  const uint64_t duv = pack(r.du, r.dv);
+  uint32_t z = static_cast<uint32_t>(s.z);
+  const uint32_t dz = static_cast<uint32_t>(r.dz);
+  int32_t* depth = s.depth;
+  uint16_t* pixel = s.pixel;
+  int32_t* const end = depth + s.count;
+  do {
+    const int32_t zs = static_cast<int32_t>(z);
+    if (zs <= *depth) {
+      *depth = zs;
+      *pixel = texture[((uv >> 32) & 0xff00) | ((uv >> 8) & 0xff)];
+    }
+    uv += duv;
+    z += dz;
+    ++depth;
+    ++pixel;
+  } while (depth != end);
+}
+
+using PixelLoop = void (*)(const SpanPixels&, const RasteriserState&, const uint16_t*);
+
+// One row between sides A and B; `offset` is the row's first pixel.
+template <PixelLoop Loop>
+void Span(const RasteriserState& r, int32_t offset, const uint16_t* texture) {
+  const bool aLeft = r.a.x <= r.b.x;
+  const EdgeSide& left = aLeft ? r.a : r.b;
+  const EdgeSide& right = aLeft ? r.b : r.a;
+  int32_t start = left.x >> 8;
+  int32_t end = right.x >> 8;
+  int32_t u = left.u, v = left.v, z = left.z;
+  if (r.clipped) {
+    if (start < 0) {
+      const int32_t k = WrapNeg(start);
+      u = WrapAdd(u, WrapMul(r.du, k));
+      v = WrapAdd(v, WrapMul(r.dv, k));
+      z = WrapAdd(z, WrapMul(r.dz, k));
+      start = 0;
+    }
+    if (start >= kScreenWidth) return;
+    if (end < 0) return;
+    if (end > kScreenWidth) end = kScreenWidth;
+  } else {
+    // Both sides lie in 0 .. 320.0 here; a span that starts at column 320
+    // (a corner exactly at 320.0) lies outside the picture and is skipped.
+    // The same test keeps wild rows of a wrapped edge step inside the row.
+    if (static_cast<uint32_t>(start) >= static_cast<uint32_t>(kScreenWidth)) return;
+    if (end > kScreenWidth) end = kScreenWidth;
+  }
+  int32_t count = end - start;
+  if (count < 1) count = 1;
+  const SpanPixels s{gArena.ZBuffer + offset + start, gArena.FrameBuffer + offset + start, count, u, v, z};
+  Loop(s, r, texture);
+}
+
+EdgeSteps Steps(const Vertex& top, const Vertex& bottom) {
+  const int32_t d = WrapSub(bottom.y, top.y);
+  if (d == 0) return {0, 0, 0, 0};
+  return {WrapDiv(WrapSub(bottom.x, top.x), d), WrapDiv(WrapSub(bottom.u, top.u), d),
+          WrapDiv(WrapSub(bottom.v, top.v), d), WrapDiv(WrapSub(bottom.z, top.z), d)};
+}
+
+EdgeSide At(const Vertex& p) { return {p.x, p.z, p.u, p.v}; }
+
+// The side on an edge from p, moved to row 0 (p.y rows above it).
+EdgeSide AtRowZero(const Vertex& p, const EdgeSteps& e) {
+  return {WrapSub(p.x, WrapMul(e.x, p.y)), WrapSub(p.z, WrapMul(e.z, p.y)),
+          WrapSub(p.u, WrapMul(e.u, p.y)), WrapSub(p.v, WrapMul(e.v, p.y))};
+}
+
+void Step(EdgeSide& s, const EdgeSteps& e) {
+  s.x = WrapAdd(s.x, e.x);
+  s.z = WrapAdd(s.z, e.z);
+  s.u = WrapAdd(s.u, e.u);
+  s.v = WrapAdd(s.v, e.v);
+}
+
+// Rows from r.row up to `end` (exclusive), side A on edge `ea`, side B on P0-P2.
+template <PixelLoop Loop>
+void Rows(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+  int32_t n = end - r.row;
+  int32_t offset = r.row * kScreenWidth;
+  for (; n > 0; --n) {
+    Span<Loop>(r, offset, texture);
+    offset += kScreenWidth;
+    Step(r.a, ea);
+    Step(r.b, r.e02);
+  }
+}
+
+// The last row a half may run to (exclusive).
+int32_t RowEnd(int32_t y) { return y >= kScreenHeight + 1 ? kScreenHeight : y; }
+
+template <PixelLoop Loop>
+void Draw(Vertex p0, Vertex p1, Vertex p2) {
+  RasteriserState& r = Raster;
+  if (p0.z <= 0 && p1.z <= 0 && p2.z <= 0) return;
+
+  // Unsigned compare: a negative x is outside, exactly 320.0 is inside.
+  const auto outside = [](const Vertex& p) {
+    return static_cast<uint32_t>(p.x) > static_cast<uint32_t>(kRightEdge) ? 1 : 0;
+  };
+  const int out = outside(p0) + outside(p1) + outside(p2);
+  if (out == 3) return;  // even when the triangle spans the screen
+  r.clipped = out != 0;
+
+  if (p2.y <= p0.y) std::swap(p0, p2);
+  if (p2.y <= p1.y) std::swap(p1, p2);
+  if (p1.y <= p0.y) std::swap(p0, p1);
+  r.p0 = p0;
+  r.p1 = p1;
+  r.p2 = p2;
+  if (p0.y > kScreenHeight || p2.y <= 0) return;
+
+  r.e01 = Steps(p0, p1);
+  r.e02 = Steps(p0, p2);
+  r.e12 = Steps(p1, p2);
+  r.row = p0.y;
+  r.a = At(p0);
+  r.b = At(p0);
+
+  const uint16_t* texture = SceneTexture;
+  if (p0.y < 0) {
+    r.b = AtRowZero(p0, r.e02);
+    r.row = 0;
+    if (p1.y < 0) {
+      r.a = AtRowZero(p1, r.e12);
+      SpanGradients();
+      Rows<Loop>(r, RowEnd(p2.y), r.e12, texture);
+      return;
+    }
+    r.a = AtRowZero(p0, r.e01);
+  }
+  SpanGradients();
+
+  Rows<Loop>(r, RowEnd(p1.y), r.e01, texture);
+  r.row = p1.y;
+  r.a = At(p1);  // side A restarts exactly at P1; side B keeps its stepped values
+
+  if (r.row >= kScreenHeight + 1) return;
+  Rows<Loop>(r, RowEnd(p2.y), r.e12, texture);
+}
+
+}  // namespace
+
+void ClearZBuffer() {
+  int32_t* z = gArena.ZBuffer;
+  for (int32_t i = 0; i < kScreenPixels; ++i) z[i] = kFarDepth;
+}
+
+void ClearFrame() {
+  uint16_t* f = gArena.FrameBuffer;
+  for (int32_t i = 0; i < kScreenPixels; ++i) f[i] = 0;
+}
+
+void SpanGradients() {
+  RasteriserState& r = Raster;
+  const int32_t h = WrapSub(r.p1.y, r.p0.y);
+  const int32_t w = WrapSub(WrapAdd(r.p0.x, WrapMul(r.e02.x, h)), r.p1.x);  // 24.8
+  if (w == 0) return;  // the previous triangle's steps stay
+  const auto gradient = [&](int32_t step02, int32_t c0, int32_t c1) {
+    return WrapDiv(WrapShl(WrapSub(WrapAdd(WrapMul(step02, h), c0), c1), 8), w);
+  };
+  r.du = gradient(r.e02.u, r.p0.u, r.p1.u);
+  r.dv = gradient(r.e02.v, r.p0.v, r.p1.v);
+  r.dz = gradient(r.e02.z, r.p0.z, r.p1.z);
+}
+
+void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<PixelLoopReference>(p0, p1, p2); }
+void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2) { Draw<PixelLoopFast>(p0, p1, p2); }
+
+void DrawTriangle(Vertex p0, Vertex p1, Vertex p2) {
+#ifdef HORIZON_REFERENCE
+  Draw<PixelLoopReference>(p0, p1, p2);
+#else
+  Draw<PixelLoopFast>(p0, p1, p2);
+#endif
+}
+
+}  // namespace engine3d

@@ -1,0 +1,103 @@
+#include "engine3d/scene.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "engine3d/fixed.h"
+#include "engine3d/rasteriser.h"
+#include "framework/work_arena.h"
+
+namespace engine3d {
+
+namespace {
+
+using framework::gArena;
+
+constexpr double kTenthToRadian = 0.001745329;
+
+}  // namespace
+
+void BuildRotation(int32_t a, int32_t b, int32_t c) {
+  const auto cosSin = [](int32_t angle, int32_t& cs, int32_t& sn) {
+    const double r = static_cast<double>(WrapSub(3600, angle)) * kTenthToRadian;
+    cs = RoundEven(std::cos(r) * 32767.0);
+    sn = RoundEven(std::sin(r) * 32767.0);
+  };
+  int32_t cx, sx, cy, sy, cz, sz;
+  cosSin(a, cx, sx);
+  cosSin(b, cy, sy);
+  cosSin(c, cz, sz);
+  // Elements stay below 2^15 in size, so no product here leaves 32 bits.
+  const int32_t p1 = (sy * sx) >> 15;
+  const int32_t p2 = (cy * -sx) >> 15;
+  int32_t(&m)[3][3] = Rotation.m;
+  m[0][0] = (cy * cz + p1 * -sz) >> 15;
+  m[0][1] = (cx * -sz) >> 15;
+  m[0][2] = (sy * cz + p2 * -sz) >> 15;
+  m[1][0] = (cy * sz + p1 * cz) >> 15;
+  m[1][1] = (cx * cz) >> 15;
+  m[1][2] = (sy * sz + p2 * cz) >> 15;
+  m[2][0] = (-sy * cx) >> 15;
+  m[2][1] = sx;
+  m[2][2] = (cy * cx) >> 15;
+}
+
+void TransformVertices() {
+  // A cursor past the path's end holds its last record rather than reading
+  // beyond the buffer (a long frame can carry it there before a scene ends).
+  const uint32_t index = PathCursor < kCameraRecords ? PathCursor : kCameraRecords - 1;
+  CameraRecord r;
+  std::memcpy(&r, gArena.CameraPath + index * 5, sizeof r);
+  BuildRotation(r.pitch, r.yaw, r.pitch);
+
+  const int32_t(&m)[3][3] = Rotation.m;
+  const int16_t* mesh = reinterpret_cast<const int16_t*>(gArena.WorldMesh + kMeshVerticesAt);
+  int32_t* out = gArena.ProjectedVertices;
+  for (int32_t i = 0; i < kSceneVertices; ++i, mesh += 3, out += 3) {
+    const int32_t x = WrapAdd(mesh[0], r.tx);
+    const int32_t y = WrapAdd(mesh[1], r.ty);
+    const int32_t z = WrapAdd(mesh[2], r.tz);
+    const auto row = [&](const int32_t(&e)[3]) {
+      return WrapAdd(WrapAdd(WrapMul(e[0], x), WrapMul(e[1], y)), WrapMul(e[2], z));
+    };
+    const int32_t cx = row(m[0]), cy = row(m[1]), cz = row(m[2]);  // camera space, x32768
+    const int32_t d = cz >> 15;
+    const int32_t hx = cx >> 7, hy = cy >> 7;
+    int32_t sx, sy;
+    if (d >= 0) {
+      const int32_t D = d + 256;  // eye at depth -256, scale 1 at depth 0
+      sx = WrapShl(hx / D + 160, 8);
+      sy = hy / D + 120;
+    } else {
+      // Behind depth 0 a point is thrown far outward instead of mirrored.
+      const int32_t D = 256 - d;
+      sx = WrapShl(WrapAdd(WrapSub(WrapMul(2, hx), hx / D), 160), 8);
+      sy = WrapAdd(WrapSub(WrapMul(2, hy), hy / D), 120);
+    }
+    out[0] = sx;
+    out[1] = sy;
+    out[2] = WrapAdd(cz >> 14, DepthOffset);
+  }
+}
+
+void RenderScene() { RenderSceneUsing(DrawTriangle); }
+
+void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex)) {
+  TransformVertices();
+  std::memcpy(gArena.VertexUV, gArena.WorldMesh + kMeshTexCoordsAt, kSceneVertices * 8);
+
+  const int16_t* tri = reinterpret_cast<const int16_t*>(gArena.WorldMesh + kMeshTrianglesAt);
+  const int32_t* pv = gArena.ProjectedVertices;
+  const int32_t* uv = gArena.VertexUV;
+  const auto gather = [&](int16_t i) {
+    return Vertex{pv[3 * i], pv[3 * i + 1], pv[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
+  };
+  for (int32_t k = 0; k < kSceneTriangles; ++k, tri += 3) {
+    const Vertex p0 = gather(tri[0]), p1 = gather(tri[1]), p2 = gather(tri[2]);
+    const int32_t t = WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)),
+                              WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y)));
+    if (t < 0) draw(p0, p1, p2);  // clockwise on the screen, rows growing downward
+  }
+}
+
+}  // namespace engine3d

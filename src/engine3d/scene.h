@@ -1,0 +1,56 @@
+// The camera transform and the scene pipeline: one frame of the textured
+// torus seen from the current record of the camera path.
+#pragma once
+#include <cstdint>
+
+#include "engine3d/rasteriser.h"
+
+namespace engine3d {
+
+// WorldMesh: vertices, triangles and texture coordinates laid end to end.
+inline constexpr uint32_t kMeshVertexRoom = 864;      // 32 rings of 27
+inline constexpr uint32_t kMeshTriangleRoom = 1612;   // 31 x 26 quads
+inline constexpr uint32_t kMeshVerticesAt = 0;        // x, y, z: signed 16-bit each
+inline constexpr uint32_t kMeshTrianglesAt = 5184;    // three signed 16-bit vertex indices
+inline constexpr uint32_t kMeshTexCoordsAt = 14856;   // u, v: signed 32-bit, 8 fraction bits
+inline constexpr uint32_t kMeshTexCoordRoom = 891;    // 33 rings of 27
+static_assert(kMeshTrianglesAt == kMeshVertexRoom * 6);
+static_assert(kMeshTexCoordsAt == kMeshTrianglesAt + kMeshTriangleRoom * 6);
+
+// What every frame transforms and draws, whatever the mesh holds.
+inline constexpr int32_t kSceneVertices = 837;    // 31 rings
+inline constexpr int32_t kSceneTriangles = 1560;  // 30 x 26 quads
+
+inline constexpr uint32_t kCameraRecords = 1200;
+
+// One record of CameraPath.
+struct CameraRecord {
+  int32_t tx, ty, tz;  // added to every vertex: the camera position negated, world units
+  int32_t yaw;         // tenths of a degree (3600 per turn)
+  int32_t pitch;       // tenths of a degree
+};
+static_assert(sizeof(CameraRecord) == 20);
+
+// The rotation of the current frame, 1.15 (32767 stands for 1.0).
+struct RotationMatrix {
+  int32_t m[3][3];
+};
+inline RotationMatrix Rotation{};
+
+inline uint32_t PathCursor = 0;                    // index of the current CameraRecord
+inline int32_t DepthOffset = 0;                    // added to every projected depth
+inline const uint16_t* SceneTexture = nullptr;     // 256x256 RGB565 texture on the torus
+
+// Rz * Rx * Ry for angles a (x axis), b (vertical axis), c (view axis), in
+// tenths of a degree.
+void BuildRotation(int32_t a, int32_t b, int32_t c);
+// The vertex pass: ProjectedVertices from the first 837 mesh vertices.
+void TransformVertices();
+// One frame: vertex pass, texture coordinates into VertexUV, then every
+// triangle of the first 1560 that runs clockwise on the screen. ZBuffer and
+// FrameBuffer must have been cleared for the frame.
+void RenderScene();
+// RenderScene with a chosen build of the rasteriser (comparison test, benchmark).
+void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex));
+
+}  // namespace engine3d
