@@ -42,6 +42,24 @@ void BuildRotation(int32_t a, int32_t b, int32_t c) {
   m[2][2] = (cy * cx) >> 15;
 }
 
+ScreenPoint Project(int32_t cx, int32_t cy, int32_t cz) {
+  const int32_t d = cz >> 15;
+  const int32_t hx = cx >> 7, hy = cy >> 7;
+  ScreenPoint q;
+  if (d >= 0) {
+    const int32_t D = d + 256;
+    q.x = WrapShl(hx / D + 160, 8);
+    q.row = hy / D + 120;
+  } else {
+    // Behind depth 0 a point is thrown far outward instead of mirrored.
+    const int32_t D = 256 - d;
+    q.x = WrapShl(WrapAdd(WrapSub(WrapMul(2, hx), hx / D), 160), 8);
+    q.row = WrapAdd(WrapSub(WrapMul(2, hy), hy / D), 120);
+  }
+  q.depth = WrapAdd(cz >> 14, DepthOffset);
+  return q;
+}
+
 void TransformVertices() {
   // A cursor past the path's end holds its last record rather than reading
   // beyond the buffer (a long frame can carry it there before a scene ends).
@@ -60,23 +78,10 @@ void TransformVertices() {
     const auto row = [&](const int32_t(&e)[3]) {
       return WrapAdd(WrapAdd(WrapMul(e[0], x), WrapMul(e[1], y)), WrapMul(e[2], z));
     };
-    const int32_t cx = row(m[0]), cy = row(m[1]), cz = row(m[2]);  // camera space, x32768
-    const int32_t d = cz >> 15;
-    const int32_t hx = cx >> 7, hy = cy >> 7;
-    int32_t sx, sy;
-    if (d >= 0) {
-      const int32_t D = d + 256;  // eye at depth -256, scale 1 at depth 0
-      sx = WrapShl(hx / D + 160, 8);
-      sy = hy / D + 120;
-    } else {
-      // Behind depth 0 a point is thrown far outward instead of mirrored.
-      const int32_t D = 256 - d;
-      sx = WrapShl(WrapAdd(WrapSub(WrapMul(2, hx), hx / D), 160), 8);
-      sy = WrapAdd(WrapSub(WrapMul(2, hy), hy / D), 120);
-    }
-    out[0] = sx;
-    out[1] = sy;
-    out[2] = WrapAdd(cz >> 14, DepthOffset);
+    const ScreenPoint q = Project(row(m[0]), row(m[1]), row(m[2]));
+    out[0] = q.x;
+    out[1] = q.row;
+    out[2] = q.depth;
   }
 }
 

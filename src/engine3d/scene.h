@@ -41,9 +41,19 @@ inline uint32_t PathCursor = 0;                    // index of the current Camer
 inline int32_t DepthOffset = 0;                    // added to every projected depth
 inline const uint16_t* SceneTexture = nullptr;     // 256x256 RGB565 texture on the torus
 
+// A vertex on the screen, as ProjectedVertices holds it.
+struct ScreenPoint {
+  int32_t x;      // 24.8 screen column
+  int32_t row;    // screen row
+  int32_t depth;  // twice the camera-space depth plus DepthOffset
+};
+
 // Rz * Rx * Ry for angles a (x axis), b (vertical axis), c (view axis), in
 // tenths of a degree.
 void BuildRotation(int32_t a, int32_t b, int32_t c);
+// A camera-space point (world units x32768) on the screen: a pinhole with
+// the eye at depth -256 and scale 1 at depth 0, centred on (160, 120).
+ScreenPoint Project(int32_t cx, int32_t cy, int32_t cz);
 // The vertex pass: ProjectedVertices from the first 837 mesh vertices.
 void TransformVertices();
 // One frame: vertex pass, texture coordinates into VertexUV, then every

@@ -73,9 +73,10 @@ void BuildFadeTableFast() {
   uint16_t* t = gArena.FadeTable;
   for (int level = 0; level < kFadeLevels; ++level) {
     uint16_t red[32], green[64], blue[32];
-    for (uint32_t i = 0; i < 32; ++i) red[i] = FadeEntry(level, i << 11);
-    for (uint32_t i = 0; i < 64; ++i) green[i] = FadeEntry(level, i << 5);
-    for (uint32_t i = 0; i < 32; ++i) blue[i] = FadeEntry(level, i);
+    // Masked: a brightening level raises the red of a colour whose red is 0.
+    for (uint32_t i = 0; i < 32; ++i) red[i] = FadeEntry(level, i << 11) & 0xf800;
+    for (uint32_t i = 0; i < 64; ++i) green[i] = FadeEntry(level, i << 5) & 0x07e0;
+    for (uint32_t i = 0; i < 32; ++i) blue[i] = FadeEntry(level, i) & 0x001f;
     for (int r = 0; r < 32; ++r) {
       for (int g = 0; g < 64; ++g, t += 32) {
         const uint16_t rg = static_cast<uint16_t>(red[r] | green[g]);
