@@ -1,0 +1,211 @@
+// One 3D frame of the greetings scene (the two clears, RenderScene, the depth
+// glow) along the camera path, step by step, each beside a memcpy that moves
+// as many bytes as the step must read and write; and the precalculation
+// steps of the 3D data.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#include "engine3d/rasteriser.h"
+#include "engine3d/scene.h"
+#include "framework/work_arena.h"
+#include "parts/depth_glow.h"
+#include "precalc/torus.h"
+
+namespace {
+
+using framework::gArena;
+
+constexpr int64_t kPixels = engine3d::kScreenPixels;
+// Bytes read plus bytes written.
+constexpr int64_t kClearZBytes = kPixels * 4;
+constexpr int64_t kClearFrameBytes = kPixels * 2;
+// Frame, depth and radial table read, frame written (the ramp and fade reads come on top).
+constexpr int64_t kGlowBytes = kPixels * (2 + 4 + 4 + 2);
+
+void SetUpWorld() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  alignas(64) static uint8_t block[framework::kWorkArenaBytes];
+  gArena = framework::LayOutWorkArena(block, 0x200000);
+  // A marbled stand-in texture: smooth bands, so neighbouring texels differ little.
+  uint16_t* t = gArena.SoftMarbleTexture;
+  for (int v = 0; v < 256; ++v)
+    for (int u = 0; u < 256; ++u)
+      t[v * 256 + u] = static_cast<uint16_t>((((u + v) & 31) << 11) | (((u ^ v) & 63) << 5) | ((v >> 3) & 31) | 0x0821);
+  engine3d::SceneTexture = t;
+  precalc::BuildTorus(1900, 2601);
+  precalc::BuildCameraPath();
+  parts::BuildRadialTable();
+  parts::BuildGlowRamp();
+  parts::BuildFadeTable();
+}
+
+void AtRecord(int64_t record) {
+  engine3d::PathCursor = static_cast<uint32_t>(record);
+  engine3d::DepthOffset = 70000000 - 21000 * static_cast<int32_t>(record);
+}
+
+// The pixels that RenderScene covers at this record (a lower bound: overdraw
+// comes on top): each reads and writes its depth, reads a texel, writes the pixel.
+int64_t RenderBytes() {
+  int64_t taken = 0;
+  engine3d::ClearZBuffer();
+  engine3d::ClearFrame();
+  engine3d::RenderScene();
+  for (int64_t p = 0; p < kPixels; ++p) taken += gArena.ZBuffer[p] != engine3d::kFarDepth;
+  return taken * (4 + 4 + 2 + 2);
+}
+
+void Frame3d(benchmark::State& state) {
+  SetUpWorld();
+  AtRecord(state.range(0));
+  using Clock = std::chrono::steady_clock;
+  Clock::duration clearZ{}, clearF{}, render{}, glow{};
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    engine3d::ClearZBuffer();
+    const auto t1 = Clock::now();
+    engine3d::ClearFrame();
+    const auto t2 = Clock::now();
+    engine3d::RenderScene();
+    const auto t3 = Clock::now();
+    parts::DepthGlow();
+    const auto t4 = Clock::now();
+    benchmark::DoNotOptimize(gArena.FrameBuffer[kPixels / 2]);
+    clearZ += t1 - t0;
+    clearF += t2 - t1;
+    render += t3 - t2;
+    glow += t4 - t3;
+  }
+  const double total = static_cast<double>((clearZ + clearF + render + glow).count());
+  state.counters["clearZ%"] = 100.0 * static_cast<double>(clearZ.count()) / total;
+  state.counters["clearFrame%"] = 100.0 * static_cast<double>(clearF.count()) / total;
+  state.counters["render%"] = 100.0 * static_cast<double>(render.count()) / total;
+  state.counters["glow%"] = 100.0 * static_cast<double>(glow.count()) / total;
+  state.counters["renderBytes"] = static_cast<double>(RenderBytes());
+}
+BENCHMARK(Frame3d)->Arg(0)->Arg(60)->Arg(120)->Arg(170)->Arg(270)->Arg(650)->Unit(benchmark::kMicrosecond);
+
+void ClearZBuffer(benchmark::State& state) {
+  SetUpWorld();
+  for (auto _ : state) {
+    engine3d::ClearZBuffer();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kClearZBytes);
+}
+BENCHMARK(ClearZBuffer)->Unit(benchmark::kMicrosecond);
+
+void ClearFrame(benchmark::State& state) {
+  SetUpWorld();
+  for (auto _ : state) {
+    engine3d::ClearFrame();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kClearFrameBytes);
+}
+BENCHMARK(ClearFrame)->Unit(benchmark::kMicrosecond);
+
+template <void (*Draw)(engine3d::Vertex, engine3d::Vertex, engine3d::Vertex)>
+void RenderScene(benchmark::State& state) {
+  SetUpWorld();
+  AtRecord(state.range(0));
+  const int64_t bytes = RenderBytes();
+  for (auto _ : state) {
+    state.PauseTiming();
+    engine3d::ClearZBuffer();
+    engine3d::ClearFrame();
+    state.ResumeTiming();
+    engine3d::RenderSceneUsing(Draw);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+BENCHMARK(RenderScene<engine3d::DrawTriangleReference>)->Name("RenderScene/reference")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderScene<engine3d::DrawTriangleFast>)->Name("RenderScene/fast")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
+
+void TransformVertices(benchmark::State& state) {
+  SetUpWorld();
+  AtRecord(170);
+  for (auto _ : state) {
+    engine3d::TransformVertices();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(TransformVertices)->Unit(benchmark::kMicrosecond);
+
+template <void (*Glow)()>
+void DepthGlow(benchmark::State& state) {
+  SetUpWorld();
+  AtRecord(170);
+  std::vector<uint16_t> frame(kPixels);
+  engine3d::ClearZBuffer();
+  engine3d::ClearFrame();
+  engine3d::RenderScene();
+  std::memcpy(frame.data(), gArena.FrameBuffer, kPixels * 2);
+  for (auto _ : state) {
+    state.PauseTiming();
+    std::memcpy(gArena.FrameBuffer, frame.data(), kPixels * 2);
+    state.ResumeTiming();
+    Glow();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * kGlowBytes);
+}
+BENCHMARK(DepthGlow<parts::DepthGlowReference>)->Name("DepthGlow/reference")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DepthGlow<parts::DepthGlowFast>)->Name("DepthGlow/fast")->Unit(benchmark::kMicrosecond);
+
+// A memcpy moving as many bytes (read + written) as the step named by its argument.
+void MemcpyOfStep(benchmark::State& state) {
+  SetUpWorld();
+  const size_t half = static_cast<size_t>(state.range(0)) / 2;
+  static std::vector<uint8_t> from(4 << 20), to(4 << 20);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), half);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(MemcpyOfStep)
+    ->ArgName("bytes")
+    ->Arg(kClearZBytes)
+    ->Arg(kClearFrameBytes)
+    ->Arg(kGlowBytes)
+    ->Arg(65536 * 32 * 2)  // BuildFadeTable writes 4 MB
+    ->Unit(benchmark::kMicrosecond);
+
+template <void (*Build)()>
+void BuildFadeTable(benchmark::State& state) {
+  SetUpWorld();
+  for (auto _ : state) {
+    Build();
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(state.iterations() * 65536 * 32 * 2);
+}
+BENCHMARK(BuildFadeTable<parts::BuildFadeTableReference>)->Name("BuildFadeTable/reference")->Unit(benchmark::kMillisecond);
+BENCHMARK(BuildFadeTable<parts::BuildFadeTableFast>)->Name("BuildFadeTable/fast")->Unit(benchmark::kMillisecond);
+
+void BuildTorus(benchmark::State& state) {
+  SetUpWorld();
+  for (auto _ : state) {
+    precalc::BuildTorus(1800, 201);
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BuildTorus)->Unit(benchmark::kMicrosecond);
+
+void BuildCameraPath(benchmark::State& state) {
+  SetUpWorld();
+  for (auto _ : state) {
+    precalc::BuildCameraPath();
+    benchmark::ClobberMemory();
+  }
+}
+BENCHMARK(BuildCameraPath)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
