@@ -1,0 +1,14 @@
+# artgen: makes the program's pictures and font (src/data/*_picture.cpp,
+# src/data/title_font.cpp). The generated sources are committed; the target
+# 'artwork' regenerates them and the previews in docs/artwork when run on purpose.
+file(GLOB ARTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/artgen/*.cpp)
+add_executable(artgen ${ARTGEN_SOURCES})
+target_link_libraries(artgen PRIVATE horizon_core PNG::PNG)
+target_compile_options(artgen PRIVATE ${HORIZON_WARNINGS})
+
+add_custom_target(artwork
+  COMMAND artgen sources ${CMAKE_SOURCE_DIR}/src/data
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/docs/artwork
+  COMMAND artgen previews ${CMAKE_SOURCE_DIR}/docs/artwork
+  COMMENT "Regenerating the artwork sources and previews"
+  VERBATIM)

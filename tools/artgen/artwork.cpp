@@ -1,0 +1,9 @@
+#include "artwork.h"
+
+namespace artgen {
+
+Artwork MakeArtwork() {
+  return {MakeNebula(), MakeMarble(), MakeBanner(), MakeEmblem(), MakeTitleFont()};
+}
+
+}  // namespace artgen
