@@ -10,6 +10,7 @@ constexpr float Ri = 1.5f;    // inner corner radius
 constexpr float M0 = 14.0f;   // middle bar, top
 constexpr float M1 = 18.0f;   // middle bar, bottom
 constexpr float D = 4.8f;     // horizontal thickness of diagonal strokes
+constexpr float Dn = 3.8f;    // the same in the wide letters M and W, to keep them open
 
 // A closed bowl: the outline of a rounded box, S thick.
 Shape Frame(float x0, float y0, float x1, float y1, float tl, float tr, float br, float bl) {
@@ -60,8 +61,8 @@ Letter MakeLetter(char c) {
       return {Union({Box(0, 0, S, H), Box(0, H - S, w, H)}), w};
     case 'm':
       w = 17;
-      return {Union({Box(0, 0, S, H), Box(w - S, 0, w, H), Slant(0, 0, D, 22, w / 2 - D / 2, w / 2 + D / 2),
-                     Slant(0, w - D, w, 22, w / 2 - D / 2, w / 2 + D / 2)}),
+      return {Union({Box(0, 0, S, H), Box(w - S, 0, w, H), Slant(0, 0, Dn, 21, w / 2 - Dn / 2, w / 2 + Dn / 2),
+                     Slant(0, w - Dn, w, 21, w / 2 - Dn / 2, w / 2 + Dn / 2)}),
               w};
     case 'n':
       return {Union({Box(0, 0, S, H), Box(w - S, 0, w, H), Slant(0, 0, D + 0.5f, H, w - D - 0.5f, w)}), w};
@@ -86,8 +87,8 @@ Letter MakeLetter(char c) {
       return {Union({Slant(0, 0, D, H, w / 2 - D / 2, w / 2 + D / 2), Slant(0, w - D, w, H, w / 2 - D / 2, w / 2 + D / 2)}), w};
     case 'w':
       w = 17;
-      return {Union({Box(0, 0, S, H), Box(w - S, 0, w, H), Slant(11, w / 2 - D / 2, w / 2 + D / 2, H, 0, D),
-                     Slant(11, w / 2 - D / 2, w / 2 + D / 2, H, w - D, w)}),
+      return {Union({Box(0, 0, S, H), Box(w - S, 0, w, H), Slant(12, w / 2 - Dn / 2, w / 2 + Dn / 2, H, 0, Dn),
+                     Slant(12, w / 2 - Dn / 2, w / 2 + Dn / 2, H, w - Dn, w)}),
               w};
     case 'x':
       return {Union({Slant(0, 0, D + 0.5f, H, w - D - 0.5f, w), Slant(0, w - D - 0.5f, w, H, 0, D + 0.5f)}), w};

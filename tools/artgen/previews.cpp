@@ -81,24 +81,32 @@ bool WritePreviews(const Artwork& art, const std::string& dir) {
   put("marble_tiled.png", Tiled(art.marble));
   put("banner.png", Enlarge(PictureImage(art.banner, true), 2));
   put("emblem.png", Enlarge(PictureImage(art.emblem, true), 3));
-  put("palettes_nebula.png", PaletteImage(art.nebula));
-  put("palettes_marble.png", PaletteImage(art.marble));
+  put("nebula_palette.png", PaletteImage(art.nebula));
+  put("marble_palette.png", PaletteImage(art.marble));
   put("font_title.png", Enlarge(FontImage(art.font, "quartz{horizon"), 2));
   put("font_alphabet.png", Enlarge(FontImage(art.font, "abcdefghijklm{nopqrstuvwxyz"), 2));
 
+  return ok;
+}
+
+bool WriteTexturePreviews(const Artwork& art, const std::string& dir) {
+  bool ok = true;
+  auto put = [&](const char* name, const Rgb8Image& img) { ok &= WritePng(dir + "/" + name, img); };
   const DemoView view = BuildDemoView(art);
-  put("title_banner.png", Enlarge(Image565(TitleFrame(view, art.font, 40, 80, 0), 320, 200), 2));
-  put("title_emblem.png", Enlarge(Image565(TitleFrame(view, art.font, 90, 180, 1), 320, 200), 2));
-  put("tex_marble.png", Image565(view.marble, 256, 256));
-  put("tex_nebula.png", Image565(view.nebula, 256, 256));
-  put("tex_softmarble.png", Image565(view.softMarble, 256, 256));
-  put("tex_mix.png", Image565(view.mix, 256, 256));
-  put("tex_tealmarble.png", Image565(view.tealMarble, 256, 256));
-  put("tex_tealmix.png", Image565(view.tealMix, 256, 256));
-  put("tunnel_marble.png", Enlarge(Image565(TunnelFrame(view.marble, 30, 60), 320, 200), 2));
-  put("tunnel_mix.png", Enlarge(Image565(TunnelFrame(view.mix, 30, 60), 320, 200), 2));
-  put("tunnel_nebula.png", Enlarge(Image565(TunnelFrame(view.nebula, 30, 60), 320, 200), 2));
-  put("tunnel_teal.png", Enlarge(Image565(TunnelFrame(view.tealMarble, 30, 60), 320, 200), 2));
+  put("marble_texture.png", Image565(view.marble, 256, 256));
+  put("nebula_texture.png", Image565(view.nebula, 256, 256));
+  put("soft_marble_texture.png", Image565(view.softMarble, 256, 256));
+  put("mix_texture.png", Image565(view.mix, 256, 256));
+  put("teal_marble_texture.png", Image565(view.tealMarble, 256, 256));
+  put("teal_mix_texture.png", Image565(view.tealMix, 256, 256));
+  put("banner_sprite.png", Image565(view.banner, 320, 64));
+  put("emblem_sprite.png", Image565(view.emblem, 96, 96));
+  put("title_banner_frame.png", Image565(TitleFrame(view, art.font, 40, 80, 0), 320, 200));
+  put("title_emblem_frame.png", Image565(TitleFrame(view, art.font, 90, 180, 1), 320, 200));
+  put("marble_tunnel_frame.png", Image565(TunnelFrame(view.marble, 30, 60), 320, 200));
+  put("nebula_tunnel_frame.png", Image565(TunnelFrame(view.nebula, 30, 60), 320, 200));
+  put("mix_tunnel_frame.png", Image565(TunnelFrame(view.mix, 30, 60), 320, 200));
+  put("teal_marble_tunnel_frame.png", Image565(TunnelFrame(view.tealMarble, 30, 60), 320, 200));
   return ok;
 }
 

@@ -167,14 +167,45 @@ IndexedPicture Quantize(const Canvas& canvas) {
     }
   }
 
-  // Snap to the RGB565 grid, order by brightness (so the palette reads as ramps), assign.
+  // Snap to the RGB565 grid. Entries that end up unused (duplicates, or
+  // clusters that snap onto a neighbour's colour) are wasted: each takes the
+  // colour of the pixel served worst, until all entries count or every pixel
+  // is exact.
   std::vector<Entry> entries;
-  for (const Rgb& c : centres) entries.push_back(Snap(c));
-  while (static_cast<int>(entries.size()) < count) entries.push_back(entries.back());
+  std::vector<Rgb> snapped;
+  for (const Rgb& c : centres) {
+    entries.push_back(Snap(c));
+    snapped.push_back(FromEntry(entries.back()));
+  }
+  while (static_cast<int>(entries.size()) < count) {
+    entries.push_back(entries.back());
+    snapped.push_back(snapped.back());
+  }
+  // A pixel's error counts beyond what its own grid colour would leave.
+  std::vector<float> error(px.size()), own(px.size());
+  std::vector<int> users(entries.size(), 0);
+  for (size_t i = 0; i < px.size(); ++i) {
+    label[i] = Nearest(px[i], snapped);
+    own[i] = Distance(px[i], FromEntry(Snap(px[i])));
+    error[i] = Distance(px[i], snapped[static_cast<size_t>(label[i])]) - own[i];
+    ++users[static_cast<size_t>(label[i])];
+  }
+  for (size_t e = 0; e < entries.size(); ++e) {
+    if (users[e] > 0) continue;
+    size_t worst = 0;
+    for (size_t i = 1; i < px.size(); ++i)
+      if (error[i] > error[worst]) worst = i;
+    if (error[worst] <= 0) break;  // every pixel has its own grid colour
+    entries[e] = Snap(px[worst]);
+    snapped[e] = FromEntry(entries[e]);
+    for (size_t i = 0; i < px.size(); ++i) error[i] = Min(error[i], Distance(px[i], snapped[e]) - own[i]);
+  }
+
+  // Order by brightness, so the palette reads as ramps, and assign.
   std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
     return 2 * a.r5 + 2 * a.g6 + a.b5 < 2 * b.r5 + 2 * b.g6 + b.b5;
   });
-  std::vector<Rgb> snapped;
+  snapped.clear();
   for (const Entry& e : entries) snapped.push_back(FromEntry(e));
   for (size_t i = 0; i < px.size(); ++i) pic.indices[where[i]] = static_cast<uint8_t>(first + Nearest(px[i], snapped));
 
