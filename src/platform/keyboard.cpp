@@ -21,6 +21,7 @@ void Keyboard::Enqueue(uint8_t code) {
   if (queue_.size() >= 16) return;  // the controller's buffer is full: the key is lost
   queue_.push_back(code);
   m_.RaiseIrq(1);
+  m_.Reschedule();
 }
 
 void Keyboard::Press(uint8_t scan) {
@@ -29,6 +30,7 @@ void Keyboard::Press(uint8_t scan) {
   Enqueue(scan);
   repeatKey_ = scan;
   repeatAt_ = m_.Now() + kTypematicDelay;
+  m_.Reschedule();
 }
 
 void Keyboard::Release(uint8_t scan) {

@@ -69,11 +69,21 @@ void SetCurrent(Machine* m) { gCurrent = m; }
 
 void Machine::RunUntil(Clock t) {
   for (;;) {
-    Clock next = t;
+    if (t < nextEvent_) {  // nothing happens on the way
+      if (t > now_) now_ = t;
+      return;
+    }
+    DeliverInterrupts();  // a request raised since the last look
+    Clock next = std::numeric_limits<Clock>::max();
     for (TimedDevice* d : timed_) next = std::min(next, d->NextEventTime());
+    if (next > t) {
+      nextEvent_ = next;
+      continue;
+    }
     if (next > now_) now_ = next;
     for (TimedDevice* d : timed_) d->RunTo(now_);
     DeliverInterrupts();
+    nextEvent_ = 0;  // the events just handled (and any handler) may have set new ones
     if (now_ >= t) return;
   }
 }
@@ -114,6 +124,7 @@ void Machine::Out8(uint16_t port, uint8_t value) {
   Spend(kPortCost);
   if (portTrace) portTrace(true, port, value, 8);
   DeviceAt(port)->Out8(port, value);
+  Reschedule();
   Poll();  // the write may have raised an interrupt (an end of interrupt releases the next)
 }
 
@@ -130,12 +141,16 @@ void Machine::Out16(uint16_t port, uint16_t value) {
   Spend(kPortCost);
   if (portTrace) portTrace(true, port, value, 16);
   DeviceAt(port)->Out16(port, value);
+  Reschedule();
   Poll();
 }
 
 // --- interrupts ---
 
-void Machine::RaiseIrq(int line) { pic_->Raise(line); }
+void Machine::RaiseIrq(int line) {
+  pic_->Raise(line);
+  Reschedule();
+}
 
 void Machine::Sti() {
   if_ = true;
@@ -148,7 +163,10 @@ void Machine::RestoreFlags(uint32_t flags) {
 }
 
 void Machine::Poll() {
-  for (TimedDevice* d : timed_) d->RunTo(now_);
+  if (now_ >= nextEvent_) {
+    for (TimedDevice* d : timed_) d->RunTo(now_);
+    nextEvent_ = 0;
+  }
   DeliverInterrupts();
 }
 

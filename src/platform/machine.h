@@ -137,7 +137,12 @@ class Machine {
   void UnmapRegion(uint32_t linear);
 
   // --- devices ---
-  void AddTimedDevice(TimedDevice* d) { timed_.push_back(d); }
+  void AddTimedDevice(TimedDevice* d) {
+    timed_.push_back(d);
+    Reschedule();
+  }
+  // A device's next event may have moved earlier (port writes do this by themselves).
+  void Reschedule() { nextEvent_ = 0; }
   Pit& pit() { return *pit_; }
   Pic& pic() { return *pic_; }
   Keyboard& keyboard() { return *keyboard_; }
@@ -160,6 +165,7 @@ class Machine {
   MachineConfig config_;
   HostHooks hooks_;
   Clock now_ = 0;
+  Clock nextEvent_ = 0;  // no device event is due before this time
   bool if_ = true;
   int deliveryDepth_ = 0;
   uint64_t portAccesses_ = 0;

@@ -28,6 +28,7 @@ void Vga::Retime(Clock now) {
   timingOrigin_ = now;
   framesAtOrigin_ = frames_;
   nextVsync_ = FrameStart(timingOrigin_, 1, RefreshHz());
+  m_.Reschedule();
 }
 
 uint64_t Vga::FrameIndex(Clock t) const {
