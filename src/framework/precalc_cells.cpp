@@ -1,13 +1,16 @@
 // The precalculation, one progress-bar cell at a time, in its fixed order.
 #include "data/artwork.h"
+#include "engine3d/scene.h"
 #include "framework/demo_main.h"
 #include "framework/work_arena.h"
+#include "parts/depth_glow.h"
 #include "parts/dissolve_map.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
 #include "platform/pc.h"
 #include "precalc/polar_maps.h"
 #include "precalc/textures.h"
+#include "precalc/torus.h"
 
 namespace framework {
 
@@ -45,8 +48,16 @@ void PrecalcCell(int cell) {
       precalc::BuildLargeMaps();
       precalc::BuildSine();
       break;
-    case 11:  // the fade and radial tables
-    case 12:  // torus, glow ramp, camera path
+    case 11:
+      parts::BuildFadeTable();
+      parts::BuildRadialTable();
+      break;
+    case 12:
+      precalc::BuildTorus(1900, 2601);
+      parts::BuildGlowRamp();
+      precalc::BuildCameraPath();
+      engine3d::SceneTexture = a.SoftMarbleTexture;  // the torus texture from the start
+      break;
     case 13:
       parts::BuildRelief();
       break;
