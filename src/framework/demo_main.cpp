@@ -13,11 +13,9 @@
 #include "platform/extender.h"
 #include "platform/machine.h"
 #include "platform/pc.h"
+#include "engine3d/scene.h"
+#include "precalc/torus.h"
 #include "video/present.h"
-
-namespace precalc {
-void BuildTorus(int32_t R, int32_t K);  // the torus mesh for the 3D parts
-}
 
 namespace framework {
 
@@ -105,6 +103,7 @@ void DemoMain() {
   }
   gArena = LayOutWorkArena(pc::Ptr(arena), arena);
   std::memset(gArena.base, 0, kWorkArenaBytes);
+  engine3d::SceneTexture = gArena.SoftMarbleTexture;  // the torus's texture
 
   uint32_t ballBytes = 0;
   ext.LoadFile("module.mxm", ModuleData, ModuleBytes);

@@ -1,6 +1,5 @@
 // The precalculation, one progress-bar cell at a time, in its fixed order.
 #include "data/artwork.h"
-#include "engine3d/scene.h"
 #include "framework/demo_main.h"
 #include "framework/work_arena.h"
 #include "parts/depth_glow.h"
@@ -56,7 +55,6 @@ void PrecalcCell(int cell) {
       precalc::BuildTorus(1900, 2601);
       parts::BuildGlowRamp();
       precalc::BuildCameraPath();
-      engine3d::SceneTexture = a.SoftMarbleTexture;  // the torus texture from the start
       break;
     case 13:
       parts::BuildRelief();

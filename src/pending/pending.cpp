@@ -11,15 +11,6 @@
 
 namespace music {
 PENDING uint32_t DetectGus(uint32_t) { return 0x240; }
-PENDING bool CheckModule(const uint8_t*, uint32_t, std::string&) { return true; }
-PENDING uint32_t LoadModule(uint32_t, uint32_t, uint32_t, uint32_t, uint8_t) { return 1; }
-PENDING void StartMusic(uint32_t) {}
-PENDING void StopMusic() {}
-PENDING uint32_t MusicClock() {
-  static uint32_t clock = 0;
-  return clock += 20000;  // a clock that moves, so frames get paced
-}
-PENDING uint16_t MusicPosition() { return 0xFF00; }
 }  // namespace music
 
 namespace parts {
@@ -32,6 +23,3 @@ PENDING void TwinTunnel() {}
 PENDING void Greetings() {}
 }  // namespace parts
 
-namespace precalc {
-PENDING void BuildTorus(int32_t, int32_t) {}
-}  // namespace precalc
