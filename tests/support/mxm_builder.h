@@ -38,6 +38,7 @@ struct Ev {
     if (note) d |= 0x20;
     if (volume) d |= 0x40;
     if (effect) d |= 0x80;
+    if (d == 0) return;  // channel 0 without data cannot be written: 0 ends the row
     out.push_back(d);
     if (note) { out.push_back(*note); out.push_back(instrument.value_or(0)); }
     if (volume) out.push_back(*volume);
