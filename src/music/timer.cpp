@@ -119,9 +119,7 @@ uint32_t MusicClock() {
   const uint32_t high = pc::inp(kPitCounter0);
   pc::RestoreFlags(flags);
   const PlayerState& s = Player();
-  // The counter shows a full period of 65536 as 0.
-  const uint32_t count = (low | (high << 8)) == 0 ? 65536u : (low | (high << 8));
-  return s.clockBase + s.periodCounts - count;
+  return s.clockBase + s.periodCounts - (low | (high << 8));
 }
 
 uint16_t MusicPosition() {
