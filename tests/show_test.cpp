@@ -1,0 +1,135 @@
+// The whole show through the real binary, headless: the order of the parts,
+// each ending at its own condition, and Escape inside each part.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Frame {
+  int frame, part, step, order, row;
+  uint32_t clock;
+};
+
+int RunQuiet(const std::string& args) {
+  const std::string cmd = std::string(HORIZON_BINARY) + " --headless " + args + " >/dev/null 2>&1";
+  const int status = std::system(cmd.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+int Field(const std::string& line, const std::string& name) {
+  const auto at = line.find("\"" + name + "\":");
+  return at == std::string::npos ? -1 : std::stoi(line.substr(at + name.size() + 3));
+}
+
+std::vector<Frame> ReadLog(const fs::path& path) {
+  std::vector<Frame> frames;
+  std::ifstream in(path);
+  std::string line;
+  while (std::getline(in, line))
+    frames.push_back({Field(line, "frame"), Field(line, "part"), Field(line, "step"), Field(line, "order"),
+                      Field(line, "row"), static_cast<uint32_t>(std::stoul(line.substr(line.find("\"clock\":") + 8)))});
+  return frames;
+}
+
+fs::path DataDir() { return fs::path(HORIZON_BUILD_DIR) / "data"; }
+
+class Show : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!fs::exists(DataDir() / "module.mxm")) GTEST_SKIP() << "the demo's song is not built";
+  }
+};
+
+// Runs of consecutive frames of one part.
+struct PartRun {
+  int part;
+  std::vector<Frame> frames;
+};
+
+std::vector<PartRun> Runs(const std::vector<Frame>& frames) {
+  std::vector<PartRun> runs;
+  for (const Frame& f : frames) {
+    if (runs.empty() || runs.back().part != f.part) runs.push_back({f.part, {}});
+    runs.back().frames.push_back(f);
+  }
+  return runs;
+}
+
+TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
+  const fs::path log = fs::temp_directory_path() / "horizon-show.jsonl";
+  ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
+  const std::vector<PartRun> runs = Runs(ReadLog(log));
+  std::vector<int> parts;
+  for (const PartRun& r : runs) parts.push_back(r.part);
+  EXPECT_EQ(parts, (std::vector<int>{6, 7, 8, 9, 10, 11, 13, 14, 15, 19, 20, 21}));
+
+  for (const PartRun& r : runs) {
+    const Frame& last = r.frames.back();
+    SCOPED_TRACE("part " + std::to_string(r.part));
+    switch (r.part) {
+      case 6:  // the title closes once order 5 is reached
+        EXPECT_GE(last.order, 5);
+        break;
+      case 7: case 8: case 9: case 11: case 13: case 20: {
+        // The closing dissolve starts when the song reaches the part's number and
+        // takes at most 37 frames.
+        int firstAtEnd = -1;
+        for (size_t i = 0; i < r.frames.size(); ++i)
+          if (r.frames[i].order >= r.part) {
+            firstAtEnd = static_cast<int>(i);
+            break;
+          }
+        ASSERT_GE(firstAtEnd, 0);
+        EXPECT_LE(static_cast<int>(r.frames.size()) - firstAtEnd, 38);
+        break;
+      }
+      case 14: case 21:  // the relief stops on the frame that reaches the position
+        EXPECT_GE(last.order, r.part);
+        for (size_t i = 0; i + 1 < r.frames.size(); ++i) EXPECT_LT(r.frames[i].order, r.part);
+        break;
+      case 10: case 15: case 19: {  // their own clocks: 51 + 69 + 51 steps, 51 + 168 + 51 steps
+        int steps = 0;
+        for (const Frame& f : r.frames) steps += f.step;
+        EXPECT_GE(steps, r.part == 19 ? 260 : 160);
+        EXPECT_LE(steps, r.part == 19 ? 290 : 185);
+        break;
+      }
+      default:
+        ADD_FAILURE() << "unexpected part";
+    }
+  }
+  fs::remove(log);
+}
+
+TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
+  const fs::path log = fs::temp_directory_path() / "horizon-show-escape.jsonl";
+  ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
+  // The music time at the middle of each part.
+  std::map<int, uint32_t> middle;
+  for (const PartRun& r : Runs(ReadLog(log))) middle.emplace(r.part, r.frames[r.frames.size() / 2].clock);
+  for (const auto& [part, clock] : middle) {
+    SCOPED_TRACE("part " + std::to_string(part));
+    const double seconds = static_cast<int32_t>(clock) / 1193182.0;
+    const fs::path esc = fs::temp_directory_path() / "horizon-escape.jsonl";
+    std::ostringstream args;
+    args << "--data " << DataDir().string() << " --escape-at " << seconds << " --log-frames " << esc.string();
+    EXPECT_EQ(RunQuiet(args.str()), 0);
+    const std::vector<Frame> frames = ReadLog(esc);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().part, part) << "the show ended inside the part";
+  }
+  fs::remove(log);
+}
+
+}  // namespace
