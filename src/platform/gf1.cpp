@@ -1,0 +1,417 @@
+#include "platform/gf1.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+
+constexpr uint32_t kAddressMask = 0x1FFFFFFF;   // 20.9
+constexpr uint32_t kDramSpace = 1u << 20;       // what the 20 address lines reach
+
+// 12-bit volume = exponent (11-8) and mantissa (7-0); the chip's gain is linear
+// within each octave: 2^(e - 16) x (1 + m / 256), in 1.16. Volume 0 is silence.
+std::array<uint32_t, 4096> MakeGainTable() {
+  std::array<uint32_t, 4096> t{};
+  for (uint32_t v = 1; v < 4096; ++v) t[v] = ((256 + (v & 0xFF)) << (v >> 8)) >> 8;
+  return t;
+}
+const std::array<uint32_t, 4096> kGain = MakeGainTable();
+
+// Pan attenuation in volume steps (256 per octave): constant power, the gain
+// of a side being sqrt(i / 15); position 0 shuts the right side off.
+std::array<uint32_t, 16> MakePanTable() {
+  std::array<uint32_t, 16> t{};
+  t[0] = 4095;
+  for (uint32_t i = 1; i < 16; ++i)
+    t[i] = static_cast<uint32_t>(std::lround(-128.0 * std::log2(static_cast<double>(i) / 15.0)));
+  return t;
+}
+const std::array<uint32_t, 16> kPan = MakePanTable();
+
+int16_t Saturate(int64_t v) {
+  return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+}  // namespace
+
+uint32_t Gf1::VolumeGain(uint32_t volume12) { return kGain[volume12 & 0xFFF]; }
+uint32_t Gf1::PanAttenuation(uint32_t position) { return kPan[position & 15]; }
+
+Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
+    : m_(m), base_(base), dram_(kDramSpace, 0), memoryBytes_(std::min(memoryKb, 1024u) << 10) {
+  m.MapPorts(base, static_cast<uint16_t>(base + 0x00F), this);
+  m.MapPorts(static_cast<uint16_t>(base + 0x100), static_cast<uint16_t>(base + 0x10F), this);
+  rateMarks_.push_back({0, activeVoices_});
+  nextFrame_ = m.Now() * kChipRate;
+}
+
+// --- time and output ---
+
+void Gf1::RunTo(Clock now) {
+  const uint64_t target = now * kChipRate;
+  while (nextFrame_ <= target) {
+    RenderFrame();
+    nextFrame_ += uint64_t{activeVoices_} * kPitHz;
+  }
+}
+
+void Gf1::RenderFrame() {
+  int64_t left = 0, right = 0;
+  if (reset_ & 1) {
+    for (uint32_t i = 0; i < activeVoices_; ++i) {
+      Voice& v = voices_[i];
+      if (v.volume != 0) {
+        // A stopped voice still plays the sample point it holds.
+        const int32_t s = SampleAt(v);
+        const int32_t vol = v.volume;
+        const int32_t l = vol - static_cast<int32_t>(kPan[15 - v.pan]);
+        const int32_t r = vol - static_cast<int32_t>(kPan[v.pan]);
+        if (l > 0) left += int64_t{s} * kGain[static_cast<uint32_t>(l)];
+        if (r > 0) right += int64_t{s} * kGain[static_cast<uint32_t>(r)];
+      }
+      StepVoice(v);
+      StepRamp(v);
+    }
+  }
+  const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
+  if (audible)
+    Push(Saturate((left + 0x8000) >> 16), Saturate((right + 0x8000) >> 16));
+  else
+    Push(0, 0);
+}
+
+int32_t Gf1::SampleAt(const Voice& v) const {
+  const uint32_t a = (v.position >> 9) & (kDramSpace - 1);
+  const int32_t frac = static_cast<int32_t>(v.position & 511);
+  const uint32_t b = (a + 1) & (kDramSpace - 1);
+  int32_t s0, s1;
+  if (v.control & 0x04) {
+    // 16-bit data: the address counts words inside its 256 KB bank.
+    auto word = [this](uint32_t x) {
+      const uint32_t p = (x & 0xC0000) | ((x & 0x1FFFF) << 1);
+      return static_cast<int32_t>(static_cast<int16_t>(dram_[p] | (dram_[p + 1] << 8)));
+    };
+    s0 = word(a);
+    s1 = word(b);
+  } else {
+    s0 = static_cast<int8_t>(dram_[a]) * 256;
+    s1 = static_cast<int8_t>(dram_[b]) * 256;
+  }
+  return s0 + (((s1 - s0) * frac) >> 9);  // the chip interpolates between neighbouring points
+}
+
+void Gf1::StepVoice(Voice& v) {
+  if (v.control & 0x03) return;
+  const int64_t inc = v.frequency >> 1;  // 1/512 sample points per update
+  const int64_t start = v.start, end = v.end;
+  const int64_t len = end - start;
+  int64_t pos = v.position;
+  const bool loop = (v.control & 0x08) != 0, bidi = (v.control & 0x10) != 0;
+  if (!(v.control & 0x40)) {
+    pos += inc;
+    if (pos >= end) {
+      if (v.control & 0x20) v.control |= 0x80;
+      int64_t over = pos - end;
+      if (loop && len > 0) {
+        over %= len;
+        if (bidi) {
+          v.control |= 0x40;
+          pos = end - over;
+        } else {
+          pos = start + over;
+        }
+      } else if (loop) {
+        pos = start;
+      } else if (!(v.rampControl & 0x04)) {  // rollover lets the voice run on
+        v.control |= 0x01;
+        pos = end;
+      }
+    }
+  } else {
+    pos -= inc;
+    if (pos <= start) {
+      if (v.control & 0x20) v.control |= 0x80;
+      int64_t over = start - pos;
+      if (loop && len > 0) {
+        over %= len;
+        if (bidi) {
+          v.control &= static_cast<uint8_t>(~0x40);
+          pos = start + over;
+        } else {
+          pos = end - over;
+        }
+      } else if (loop) {
+        pos = end;
+      } else if (!(v.rampControl & 0x04)) {
+        v.control |= 0x01;
+        pos = start;
+      }
+    }
+  }
+  v.position = static_cast<uint32_t>(pos) & kAddressMask;
+}
+
+void Gf1::StepRamp(Voice& v) {
+  if (v.rampControl & 0x03) return;
+  const uint32_t every = 1u << (3 * (v.rampRate >> 6));  // 1, 8, 64, 512 updates
+  if (++v.rampTick < every) return;
+  v.rampTick = 0;
+  const int32_t inc = v.rampRate & 0x3F;
+  const int32_t low = v.rampStart << 4, high = v.rampEnd << 4;
+  const bool down = (v.rampControl & 0x40) != 0;
+  int32_t vol = v.volume + (down ? -inc : inc);
+  if (down ? vol <= low : vol >= high) {
+    if (v.rampControl & 0x20) v.rampControl |= 0x80;
+    if (v.rampControl & 0x08) {
+      if (v.rampControl & 0x10) {
+        v.rampControl ^= 0x40;
+        vol = down ? low : high;
+      } else {
+        vol = down ? high : low;
+      }
+    } else {
+      v.rampControl |= 0x01;
+      vol = down ? low : high;
+    }
+  }
+  v.volume = static_cast<uint16_t>(std::clamp(vol, 0, 4095));
+}
+
+void Gf1::Push(int16_t left, int16_t right) {
+  out_.push_back(left);
+  out_.push_back(right);
+  ++framesMade_;
+  if (Buffered() > bufferLimit_) {
+    outStart_ += 2;
+    ++framesTaken_;
+  }
+  if (outStart_ >= 8192 && outStart_ * 2 >= out_.size()) {
+    out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outStart_));
+    outStart_ = 0;
+  }
+}
+
+size_t Gf1::Take(std::vector<int16_t>& out, size_t maxFrames, uint32_t* voices) {
+  // The rate in force for the oldest frame not yet taken, and where it ends.
+  size_t mark = 0;
+  while (mark + 1 < rateMarks_.size() && rateMarks_[mark + 1].frame <= framesTaken_) ++mark;
+  rateMarks_.erase(rateMarks_.begin(), rateMarks_.begin() + static_cast<std::ptrdiff_t>(mark));
+  uint64_t until = framesMade_;
+  if (rateMarks_.size() > 1) until = std::min(until, rateMarks_[1].frame);
+  const size_t n = static_cast<size_t>(std::min<uint64_t>(until - framesTaken_, maxFrames));
+  if (voices) *voices = rateMarks_[0].voices;
+  const auto from = out_.begin() + static_cast<std::ptrdiff_t>(outStart_);
+  out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(2 * n));
+  outStart_ += 2 * n;
+  framesTaken_ += n;
+  return n;
+}
+
+// --- ports ---
+
+bool Gf1::IsWide(uint8_t index) {
+  switch (index & 0x7F) {
+    case 0x01: case 0x02: case 0x03: case 0x04: case 0x05:
+    case 0x09: case 0x0A: case 0x0B: case 0x42: case 0x43:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void Gf1::ResetChip() {
+  for (Voice& v : voices_) v = Voice{};
+  SetActiveVoices(kMinVoices);
+  dramAddress_ = 0;
+}
+
+void Gf1::SetActiveVoices(uint32_t n) {
+  n = std::clamp(n, kMinVoices, kVoices);
+  if (n == activeVoices_) return;
+  activeVoices_ = n;
+  if (rateMarks_.back().frame == framesMade_)
+    rateMarks_.back().voices = n;
+  else
+    rateMarks_.push_back({framesMade_, n});
+}
+
+void Gf1::WriteRegister(uint8_t index, uint16_t value) {
+  Voice& v = voices_[voiceSelect_ & 0x1F];
+  const uint8_t hi = static_cast<uint8_t>(value >> 8);  // 8-bit registers take the high byte
+  switch (index) {
+    case 0x00:
+      // The IRQ pending bit stays while the IRQ stays enabled; reading 8Fh clears it.
+      v.control = static_cast<uint8_t>((hi & 0x7F) | ((hi & 0x20) ? (v.control & 0x80) : 0));
+      break;
+    case 0x01: v.frequency = value; break;
+    case 0x02: v.start = (uint32_t{value & 0x1FFFu} << 16) | (v.start & 0xFFFF); break;
+    case 0x03: v.start = (v.start & 0x1FFF0000) | (value & 0xFFE0u); break;
+    case 0x04: v.end = (uint32_t{value & 0x1FFFu} << 16) | (v.end & 0xFFFF); break;
+    case 0x05: v.end = (v.end & 0x1FFF0000) | (value & 0xFFE0u); break;
+    case 0x06: v.rampRate = hi; break;
+    case 0x07: v.rampStart = hi; break;
+    case 0x08: v.rampEnd = hi; break;
+    case 0x09: v.volume = static_cast<uint16_t>(value >> 4); break;
+    case 0x0A: v.position = (uint32_t{value & 0x1FFFu} << 16) | (v.position & 0xFFFF); break;
+    case 0x0B: v.position = (v.position & 0x1FFF0000) | value; break;
+    case 0x0C: v.pan = hi & 0x0F; break;
+    case 0x0D:
+      if ((v.rampControl & 0x03) && !(hi & 0x03)) v.rampTick = 0;  // a ramp starts
+      v.rampControl = static_cast<uint8_t>((hi & 0x7F) | ((hi & 0x20) ? (v.rampControl & 0x80) : 0));
+      break;
+    case 0x0E: SetActiveVoices((hi & 0x1Fu) + 1); break;  // the chip decodes bits 4-0
+    case 0x43: dramAddress_ = (dramAddress_ & 0xF0000) | value; break;
+    case 0x44: dramAddress_ = (uint32_t{hi & 0x0Fu} << 16) | (dramAddress_ & 0xFFFF); break;
+    case 0x4C:
+      if (!(hi & 1)) ResetChip();
+      reset_ = hi & 0x07;
+      break;
+    case 0x42:  // DMA start address, kept in the slots of 40h (low) and 42h (high)
+      global_[0x40] = static_cast<uint8_t>(value);
+      global_[0x42] = hi;
+      break;
+    default:
+      if (index < sizeof global_) global_[index] = hi;
+      break;
+  }
+}
+
+uint16_t Gf1::ReadRegister(uint8_t index) {
+  const Voice& v = voices_[voiceSelect_ & 0x1F];
+  auto byte = [](uint32_t b) { return static_cast<uint16_t>((b & 0xFF) << 8); };
+  const uint8_t r = index < 0x8F ? static_cast<uint8_t>(index & 0x7F) : index;
+  switch (r) {
+    case 0x00: return byte(v.control);
+    case 0x01: return v.frequency;
+    case 0x02: return static_cast<uint16_t>(v.start >> 16);
+    case 0x03: return static_cast<uint16_t>(v.start);
+    case 0x04: return static_cast<uint16_t>(v.end >> 16);
+    case 0x05: return static_cast<uint16_t>(v.end);
+    case 0x06: return byte(v.rampRate);
+    case 0x07: return byte(v.rampStart);
+    case 0x08: return byte(v.rampEnd);
+    case 0x09: return static_cast<uint16_t>(v.volume << 4);
+    case 0x0A: return static_cast<uint16_t>(v.position >> 16);
+    case 0x0B: return static_cast<uint16_t>(v.position);
+    case 0x0C: return byte(v.pan);
+    case 0x0D: return byte(v.rampControl);
+    case 0x0E: return byte((activeVoices_ - 1) | 0xC0);
+    case 0x43: return static_cast<uint16_t>(dramAddress_);
+    case 0x44: return byte(dramAddress_ >> 16);
+    case 0x4C: return byte(reset_);
+    case 0x8F: {
+      // The first voice with an IRQ pending; reading clears it there.
+      for (uint32_t i = 0; i < kVoices; ++i) {
+        Voice& p = voices_[i];
+        const bool wave = (p.control & 0x80) != 0, ramp = (p.rampControl & 0x80) != 0;
+        if (!wave && !ramp) continue;
+        p.control &= 0x7F;
+        p.rampControl &= 0x7F;
+        return byte(i | (wave ? 0 : 0x80) | (ramp ? 0 : 0x40));
+      }
+      return byte(0xC0);
+    }
+    case 0x42: return static_cast<uint16_t>(global_[0x42] << 8 | global_[0x40]);
+    default: return byte(r < sizeof global_ ? global_[r] : 0xFF);
+  }
+}
+
+void Gf1::TimerStatus(Clock now) {
+  // Timer 1 counts in 80 us units, timer 2 in 320 us units, from the count in 46h/47h up to 256.
+  static constexpr uint64_t kUnitUs[2] = {80, 320};
+  for (int t = 0; t < 2; ++t) {
+    if (!(timerControl_ & (1 << t))) continue;
+    const uint64_t units = 256 - global_[0x46 + t];
+    const Clock period = std::max<Clock>(1, units * kUnitUs[t] * kPitHz / 1000000);
+    if (now - timerStart_[t] < period) continue;
+    timerStart_[t] += (now - timerStart_[t]) / period * period;
+    if (!(timerControl_ & (0x40 >> t))) timerStatus_ |= static_cast<uint8_t>(0x40 >> t);
+  }
+}
+
+uint8_t Gf1::In8(uint16_t port) {
+  const Clock now = m_.Now();
+  RunTo(now);
+  const uint16_t off = static_cast<uint16_t>(port - base_);
+  switch (off) {
+    case 0x006: {
+      TimerStatus(now);
+      uint8_t s = 0;
+      if ((timerStatus_ & 0x40) && (global_[0x45] & 0x04)) s |= 0x04;
+      if ((timerStatus_ & 0x20) && (global_[0x45] & 0x08)) s |= 0x08;
+      for (uint32_t i = 0; i < kVoices; ++i) {
+        if (voices_[i].control & 0x80) s |= 0x20;
+        if (voices_[i].rampControl & 0x80) s |= 0x40;
+      }
+      return s;
+    }
+    case 0x008:
+      TimerStatus(now);
+      return static_cast<uint8_t>(timerStatus_ | (timerStatus_ ? 0x80 : 0));
+    case 0x102: return voiceSelect_;
+    case 0x103: return registerSelect_;
+    case 0x104: return static_cast<uint8_t>(ReadRegister(registerSelect_));
+    case 0x105: return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
+    case 0x107: return dram_[dramAddress_];
+    default: return 0xFF;
+  }
+}
+
+void Gf1::Out8(uint16_t port, uint8_t value) {
+  const Clock now = m_.Now();
+  RunTo(now);
+  const uint16_t off = static_cast<uint16_t>(port - base_);
+  switch (off) {
+    case 0x000: mixControl_ = value; break;
+    case 0x008: timerSelect_ = value; break;
+    case 0x009:
+      if (timerSelect_ != 0x04) break;
+      if (value & 0x80) {
+        timerStatus_ = 0;
+        break;
+      }
+      TimerStatus(now);
+      for (int t = 0; t < 2; ++t)
+        if ((value & (1 << t)) && !(timerControl_ & (1 << t))) timerStart_[t] = now;
+      timerControl_ = value & 0x63;
+      break;
+    case 0x00B: latch_[(mixControl_ >> 6) & 1] = value; break;
+    case 0x102: voiceSelect_ = value & 0x1F; break;
+    case 0x103: registerSelect_ = value; break;
+    case 0x104:
+      if (IsWide(registerSelect_))
+        WriteRegister(registerSelect_, static_cast<uint16_t>((ReadRegister(registerSelect_) & 0xFF00) | value));
+      break;
+    case 0x105:
+      if (IsWide(registerSelect_))
+        WriteRegister(registerSelect_,
+                      static_cast<uint16_t>((value << 8) | (ReadRegister(registerSelect_) & 0xFF)));
+      else
+        WriteRegister(registerSelect_, static_cast<uint16_t>(value << 8));
+      break;
+    case 0x107:
+      if (dramAddress_ < memoryBytes_) dram_[dramAddress_] = value;
+      break;
+    default: break;
+  }
+}
+
+uint16_t Gf1::In16(uint16_t port) {
+  if (port != base_ + 0x104) return PortDevice::In16(port);
+  RunTo(m_.Now());
+  return ReadRegister(registerSelect_);
+}
+
+void Gf1::Out16(uint16_t port, uint16_t value) {
+  if (port != base_ + 0x104) {
+    PortDevice::Out16(port, value);
+    return;
+  }
+  RunTo(m_.Now());
+  WriteRegister(registerSelect_, value);
+}
+
+}  // namespace platform
