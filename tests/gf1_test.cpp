@@ -1,0 +1,357 @@
+// The emulated GF1 measured from its output: pitch, ramps, loops, 16-bit
+// data, the volume and pan curves and the output rate.
+#include "platform/gf1.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace platform {
+namespace {
+
+constexpr uint16_t kBase = 0x240;
+
+class Gf1Test : public ::testing::Test {
+ protected:
+  void Reg8(uint8_t r, uint8_t v) {
+    m.Out8(kBase + 0x103, r);
+    m.Out8(kBase + 0x105, v);
+  }
+  void Reg16(uint8_t r, uint16_t v) {
+    m.Out8(kBase + 0x103, r);
+    m.Out16(kBase + 0x104, v);
+  }
+  uint8_t Read8(uint8_t r) {
+    m.Out8(kBase + 0x103, r);
+    return m.In8(kBase + 0x105);
+  }
+  uint16_t Read16(uint8_t r) {
+    m.Out8(kBase + 0x103, r);
+    return m.In16(kBase + 0x104);
+  }
+  void Select(uint8_t voice) { m.Out8(kBase + 0x102, voice); }
+  void Poke(uint32_t a, uint8_t b) {
+    Reg16(0x43, static_cast<uint16_t>(a));
+    Reg8(0x44, static_cast<uint8_t>(a >> 16));
+    m.Out8(kBase + 0x107, b);
+  }
+  uint8_t PeekPort(uint32_t a) {
+    Reg16(0x43, static_cast<uint16_t>(a));
+    Reg8(0x44, static_cast<uint8_t>(a >> 16));
+    return m.In8(kBase + 0x107);
+  }
+  // A 20-bit address (and 4-bit fraction) into register pair r, r + 1.
+  void Address(uint8_t r, uint32_t address, uint32_t fraction = 0) {
+    Reg16(r, static_cast<uint16_t>((address >> 7) & 0x1FFF));
+    Reg16(static_cast<uint8_t>(r + 1), static_cast<uint16_t>(((address << 9) | (fraction << 5)) & 0xFFFF));
+  }
+  // Out of reset with the DAC on, n active voices, every voice stopped.
+  void PowerUp(uint32_t voices = 14) {
+    Reg8(0x4C, 0x07);
+    Reg8(0x0E, static_cast<uint8_t>((voices - 1) | 0xC0));
+    m.Out8(kBase, 0x08);
+  }
+  // Voice v plays [start, end) with the given control bits, frequency and volume.
+  void Play(uint8_t v, uint32_t start, uint32_t end, uint8_t control, uint16_t fc, uint16_t volume = 0xFFF0,
+            uint8_t pan = 7) {
+    Select(v);
+    Address(0x02, start);
+    Address(0x04, end);
+    Address(0x0A, start);
+    Reg16(0x01, fc);
+    Reg16(0x09, volume);
+    Reg8(0x0C, pan);
+    Reg8(0x00, control);
+  }
+  // All frames made during the next `seconds` of machine time.
+  std::vector<int16_t> Render(double seconds) {
+    card.RunTo(m.Now());
+    Drain();
+    m.Spend(SecondsToClock(seconds));
+    card.RunTo(m.Now());
+    std::vector<int16_t> out;
+    while (card.Take(out, SIZE_MAX) != 0) {}
+    return out;
+  }
+  void Drain() {
+    std::vector<int16_t> sink;
+    while (card.Take(sink, SIZE_MAX) != 0) sink.clear();
+  }
+
+  Machine m;
+  Gf1 card{m, kBase};
+};
+
+// Rising zero crossings of one side per second.
+double Frequency(const std::vector<int16_t>& frames, double rate, int side = 0) {
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = 2 + side; i < frames.size(); i += 2)
+    if (frames[i - 2] < 0 && frames[i] >= 0) {
+      if (!crossings) first = i / 2;
+      last = i / 2;
+      ++crossings;
+    }
+  return crossings > 1 ? (crossings - 1) * rate / static_cast<double>(last - first) : 0;
+}
+
+TEST_F(Gf1Test, LoopedSamplePlaysAtTheDocumentedFrequency) {
+  // One period of a sine in 64 bytes; frequency control 1024 steps one point per frame.
+  for (uint32_t i = 0; i < 65; ++i)
+    Poke(0x1000 + i, static_cast<uint8_t>(static_cast<int8_t>(std::lround(100 * std::sin(i * M_PI / 32)))));
+  struct Case { uint32_t voices; uint16_t fc; };
+  for (const Case c : {Case{14, 1024}, Case{14, 3001}, Case{32, 1024}, Case{20, 512}, Case{14, 8192}}) {
+    SCOPED_TRACE(testing::Message() << c.voices << " voices, fc " << c.fc);
+    PowerUp(c.voices);
+    Play(0, 0x1000, 0x1040, 0x08, c.fc);
+    const double rate = Gf1::RateHz(c.voices);
+    const std::vector<int16_t> out = Render(1.0);
+    EXPECT_NEAR(static_cast<double>(out.size() / 2), rate, 1.0);
+    const double expected = rate * (c.fc >> 1) / 512.0 / 64.0;  // bit 0 of the value is not used
+    EXPECT_NEAR(Frequency(out, rate), expected, expected * 0.002);
+  }
+}
+
+TEST_F(Gf1Test, OutputRateFollowsTheActiveVoices) {
+  struct Case { uint8_t reg; double hz; };
+  for (const Case c : {Case{0xCD, 44100}, Case{0xDF, 19293.75}, Case{0xDB, 22050}, Case{0xC3, 44100}}) {
+    Reg8(0x0E, c.reg);
+    EXPECT_EQ(Read8(0x8E), c.reg < 0xCD ? 0xCD : c.reg);
+    const std::vector<int16_t> out = Render(2.0);
+    EXPECT_NEAR(static_cast<double>(out.size() / 2), 2 * c.hz, 1.0) << std::hex << int(c.reg);
+  }
+}
+
+TEST_F(Gf1Test, TakeStopsAtAChangeOfRate) {
+  PowerUp(14);
+  m.Spend(1000);
+  Reg8(0x0E, 0xDF);
+  m.Spend(1000);
+  card.RunTo(m.Now());
+  std::vector<int16_t> out;
+  uint32_t voices = 0;
+  const size_t first = card.Take(out, SIZE_MAX, &voices);
+  EXPECT_EQ(voices, 14u);
+  const size_t second = card.Take(out, SIZE_MAX, &voices);
+  EXPECT_EQ(voices, 32u);
+  EXPECT_GT(first, 0u);
+  EXPECT_NEAR(static_cast<double>(second), 1000 * 19293.75 / kPitHz, 1.0);
+}
+
+// A ramp takes ceil(range / increment) steps, one every 1, 8, 64 or 512 updates.
+TEST_F(Gf1Test, RampTakesTheDocumentedNumberOfFrames) {
+  struct Case { uint8_t rate; uint8_t from, to; };
+  for (const Case c : {Case{0x3F, 0x00, 0xFF}, Case{0x01, 0x00, 0xFF}, Case{0x50, 0x10, 0xF0},
+                       Case{0xA0, 0x04, 0xFC}, Case{0x3F, 0xFC, 0x04}}) {
+    SCOPED_TRACE(testing::Message() << std::hex << "rate " << int(c.rate) << " " << int(c.from) << "->" << int(c.to));
+    PowerUp(14);
+    Select(3);
+    const bool down = c.from > c.to;
+    Reg8(0x06, c.rate);
+    Reg8(0x07, down ? c.to : c.from);
+    Reg8(0x08, down ? c.from : c.to);
+    Reg16(0x09, static_cast<uint16_t>(c.from << 8));
+    m.Out8(kBase + 0x103, 0x0D);
+    card.RunTo(m.Now());
+    const uint64_t started = card.FramesMade();
+    m.Out8(kBase + 0x105, down ? 0x40 : 0x00);
+    uint64_t frames = 0;
+    for (;;) {
+      m.Out8(kBase + 0x103, 0x8D);
+      if (m.In8(kBase + 0x105) & 1) break;
+      frames = card.FramesMade() - started;
+      ASSERT_LT(frames, 1u << 20);
+    }
+    frames = card.FramesMade() - started;
+    const uint32_t range = std::abs((c.to - c.from) << 4), inc = c.rate & 0x3Fu;
+    EXPECT_EQ(frames, (range + inc - 1) / inc << (3 * (c.rate >> 6)));
+    EXPECT_EQ(Read16(0x89), c.to << 8);
+  }
+  // The documented full-scale times: 1.4 ms at 14 voices, 3.3 ms at 32 (increment 63, rate 0).
+  EXPECT_NEAR(65 / Gf1::RateHz(14), 1.4e-3, 0.1e-3);
+  EXPECT_NEAR(65 / Gf1::RateHz(32), 3.3e-3, 0.1e-3);
+}
+
+TEST_F(Gf1Test, LoopingRampTurnsOrJumps) {
+  PowerUp(14);
+  Select(0);
+  Reg8(0x06, 0x3F);
+  Reg8(0x07, 0x40);
+  Reg8(0x08, 0x80);
+  Reg16(0x09, 0x4000);
+  Reg8(0x0D, 0x18);  // loop, bidirectional
+  uint16_t low = 0xFFFF, high = 0;
+  bool turnedDown = false;
+  for (int i = 0; i < 2000; ++i) {
+    const uint16_t v = Read16(0x89);
+    low = std::min(low, v);
+    high = std::max(high, v);
+    turnedDown |= (Read8(0x8D) & 0x40) != 0;
+  }
+  EXPECT_EQ(low, 0x4000);
+  EXPECT_EQ(high, 0x8000);
+  EXPECT_TRUE(turnedDown);
+  EXPECT_EQ(Read8(0x8D) & 1, 0);  // a looping ramp never stops
+}
+
+TEST_F(Gf1Test, BidirectionalLoopTurnsAtBothEnds) {
+  for (uint32_t i = 0; i < 33; ++i) Poke(0x2000 + i, static_cast<uint8_t>(4 * i));  // a rising edge
+  PowerUp(14);
+  Play(0, 0x2008, 0x2018, 0x18, 1024, 0xFFF0, 0);
+  const std::vector<int16_t> out = Render(0.01);
+  int turnsUp = 0, turnsDown = 0;
+  for (size_t i = 4; i < out.size(); i += 2) {
+    const int a = out[i - 4], b = out[i - 2], c = out[i];
+    if (b > a && b > c) ++turnsDown;
+    if (b < a && b < c) ++turnsUp;
+    // The position stays inside the loop: sample values from point 8 to 24.
+    ASSERT_GE(c, (4 * 8 * 256 * 65408) >> 16);
+    ASSERT_LE(c, (4 * 24 * 256 * 65408 + 65535) >> 16);
+  }
+  // One turn every 16 frames, alternately at the end and at the start.
+  const double turns = static_cast<double>(out.size() / 2) / 16;
+  EXPECT_NEAR(turnsUp, turns / 2, 2);
+  EXPECT_NEAR(turnsDown, turns / 2, 2);
+}
+
+TEST_F(Gf1Test, VoiceWithoutLoopStopsItselfAndHolds) {
+  for (uint32_t i = 0; i < 64; ++i) Poke(0x3000 + i, 0x40);
+  PowerUp(14);
+  Play(5, 0x3000, 0x3020, 0x00, 1024);
+  EXPECT_EQ(Read8(0x80) & 1, 0);
+  Render(0.01);
+  EXPECT_EQ(Read8(0x80) & 1, 1);
+  EXPECT_EQ(Read16(0x8A), 0x3020 >> 7);
+  EXPECT_EQ(Read16(0x8B), (0x3020 << 9) & 0xFFFF);
+  // Forward loop: the position wraps the overshoot back into the loop.
+  Play(6, 0x3000, 0x3010, 0x08, 1024 * 3);
+  Render(0.01);
+  EXPECT_EQ(Read8(0x80) & 1, 0);
+  const uint32_t pos = (uint32_t{Read16(0x8A)} << 7) | (Read16(0x8B) >> 9);
+  EXPECT_GE(pos, 0x3000u);
+  EXPECT_LT(pos, 0x3010u);
+}
+
+// 16-bit data: the register address counts words within the 256 KB bank.
+TEST_F(Gf1Test, SixteenBitSampleReadsThroughTheAddressTranslation) {
+  const uint32_t phys = 0x4FFF0;  // bank 1, across a 64 KB boundary of the register form
+  for (uint32_t k = 0; k < 40; ++k) {
+    const int16_t w = static_cast<int16_t>(k * 700 - 9000);
+    Poke(phys + 2 * k, static_cast<uint8_t>(w));
+    Poke(phys + 2 * k + 1, static_cast<uint8_t>(static_cast<uint16_t>(w) >> 8));
+  }
+  for (uint32_t k = 0; k < 80; ++k) Poke(((phys >> 1) & 0x1FFFF) + 0x40000 + k, 0x7F);  // wrong reading: loud
+  PowerUp(14);
+  const uint32_t reg = (phys & 0xC0000) | ((phys >> 1) & 0x1FFFF);
+  Play(0, reg, reg + 32, 0x04, 1024, 0xFFF0, 0);
+  std::vector<int16_t> out = Render(0.001);
+  ASSERT_GE(out.size(), 64u);
+  for (uint32_t k = 0; k < 32; ++k) {
+    const int64_t w = static_cast<int16_t>(k * 700 - 9000);
+    EXPECT_EQ(out[2 * k], (w * 65408 + 0x8000) >> 16) << k;
+    EXPECT_EQ(out[2 * k + 1], 0) << k;  // pan 0: the right side is off
+  }
+}
+
+TEST_F(Gf1Test, InterpolatesBetweenPoints) {
+  Poke(0x100, 0);
+  Poke(0x101, 64);
+  Poke(0x102, 64);
+  PowerUp(14);
+  Play(0, 0x100, 0x102, 0x00, 256, 0xFFF0, 0);  // a quarter point per frame
+  const std::vector<int16_t> out = Render(0.0002);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(out[2 * k], (64 * 256 * k / 4 * 65408 + 0x8000) >> 16) << k;
+}
+
+TEST_F(Gf1Test, SilenceFromVolumeZeroLineOutResetAndDac) {
+  for (uint32_t i = 0; i < 64; ++i) Poke(0x500 + i, i & 8 ? 0x70 : 0x90);
+  struct Case { const char* what; uint16_t volume; uint8_t mix, reset; bool silent; };
+  for (const Case c : {Case{"playing", 0xC000, 0x08, 0x07, false}, Case{"volume 0", 0x0000, 0x08, 0x07, true},
+                       Case{"line out off", 0xC000, 0x0A, 0x07, true}, Case{"DAC off", 0xC000, 0x08, 0x05, true}}) {
+    SCOPED_TRACE(c.what);
+    PowerUp(14);
+    Play(2, 0x500, 0x540, 0x08, 1024, c.volume);
+    Reg8(0x4C, c.reset);
+    m.Out8(kBase, c.mix);
+    int64_t energy = 0;
+    for (int16_t s : Render(0.05)) energy += std::abs(s);
+    EXPECT_EQ(energy == 0, c.silent);
+  }
+  // Held in reset, the voices are cleared.
+  Reg8(0x4C, 0x00);
+  Reg8(0x4C, 0x07);
+  Select(2);
+  EXPECT_EQ(Read8(0x80) & 3, 3);
+  EXPECT_EQ(Read16(0x89), 0);
+}
+
+TEST_F(Gf1Test, VolumeAndPanCurves) {
+  // Gain doubles every 256 steps and is linear within the octave.
+  EXPECT_EQ(Gf1::VolumeGain(0), 0u);
+  EXPECT_EQ(Gf1::VolumeGain(0xF00), 32768u);
+  EXPECT_EQ(Gf1::VolumeGain(0xE00), 16384u);
+  EXPECT_EQ(Gf1::VolumeGain(0xE80), 24576u);
+  EXPECT_EQ(Gf1::PanAttenuation(0), 4095u);
+  EXPECT_EQ(Gf1::PanAttenuation(15), 0u);
+  EXPECT_EQ(Gf1::PanAttenuation(1), 500u);  // -128 log2(1/15)
+  // Measured: a DC sample at each pan position; left^2 + right^2 stays near constant.
+  for (uint32_t i = 0; i < 8; ++i) Poke(0x700 + i, 0x40);
+  PowerUp(14);
+  for (uint8_t pan = 0; pan < 16; ++pan) {
+    Play(0, 0x700, 0x704, 0x08, 1024, 0xF000, pan);
+    const std::vector<int16_t> out = Render(0.001);
+    const double l = out[out.size() - 2] / 8192.0, r = out[out.size() - 1] / 8192.0;
+    if (pan == 0) EXPECT_EQ(out.back(), 0);
+    if (pan == 15) EXPECT_EQ(out[out.size() - 2], 0);
+    EXPECT_NEAR(l * l + r * r, 1.0, 0.15) << int(pan);  // the gain is linear within octaves
+    if (pan > 0 && pan < 15) EXPECT_NEAR(r / l, std::sqrt(pan / (15.0 - pan)), 0.12 * std::sqrt(pan / (15.0 - pan)));
+  }
+}
+
+TEST_F(Gf1Test, SampleMemorySizeAndReadBack) {
+  struct Case { uint32_t kb; uint32_t address; bool kept; };
+  for (const Case c : {Case{256, 0x3FFFF, true}, Case{256, 0x40000, false}, Case{512, 0x7FFFF, true},
+                       Case{512, 0x80000, false}, Case{1024, 0xFFFFF, true}}) {
+    Machine mm;
+    Gf1 g(mm, kBase, c.kb);
+    mm.Out8(kBase + 0x103, 0x43);
+    mm.Out16(kBase + 0x104, static_cast<uint16_t>(c.address));
+    mm.Out8(kBase + 0x103, 0x44);
+    mm.Out8(kBase + 0x105, static_cast<uint8_t>(c.address >> 16));
+    mm.Out8(kBase + 0x107, 0xAA);
+    EXPECT_EQ(mm.In8(kBase + 0x107), c.kept ? 0xAA : 0x00) << c.kb << " KB at " << std::hex << c.address;
+  }
+  Poke(0x12345, 0x5A);
+  EXPECT_EQ(PeekPort(0x12345), 0x5A);
+  EXPECT_EQ(card.Peek(0x12345), 0x5A);
+}
+
+TEST_F(Gf1Test, RegistersReadBack) {
+  Select(9);
+  Address(0x02, 0xABCDE, 5);
+  EXPECT_EQ(Read16(0x82), 0xABCDE >> 7);
+  EXPECT_EQ(Read16(0x83), ((0xABCDE << 9) | (5 << 5)) & 0xFFFF);
+  Reg16(0x0B, 0x1FF);  // the current address keeps all 9 fraction bits
+  EXPECT_EQ(Read16(0x8B), 0x1FF);
+  Reg16(0x09, 0x8FFF);
+  EXPECT_EQ(Read16(0x89), 0x8FF0);  // 12 bits of volume
+  EXPECT_EQ(m.In8(kBase + 0x102), 9);
+  EXPECT_EQ(m.In8(kBase + 0x103), 0x89);
+}
+
+TEST_F(Gf1Test, TimerSetsItsStatusBit) {
+  Reg8(0x46, 256 - 10);  // 800 us
+  m.Out8(kBase + 0x008, 0x04);
+  m.Out8(kBase + 0x009, 0x01);
+  EXPECT_EQ(m.In8(kBase + 0x008) & 0x40, 0);
+  m.Spend(SecondsToClock(0.001));
+  EXPECT_EQ(m.In8(kBase + 0x008) & 0xC0, 0xC0);
+  m.Out8(kBase + 0x009, 0x80);
+  EXPECT_EQ(m.In8(kBase + 0x008), 0);
+}
+
+}  // namespace
+}  // namespace platform
