@@ -4,14 +4,9 @@
 #include <cstdint>
 #include <string>
 
-#include "music/music.h"
 #include "parts/parts.h"
 
 #define PENDING __attribute__((weak))
-
-namespace music {
-PENDING uint32_t DetectGus(uint32_t) { return 0x240; }
-}  // namespace music
 
 namespace parts {
 PENDING void TitleTunnel() {}
