@@ -36,8 +36,8 @@ float Swirl(Vec2 t, int period, float warp, uint32_t seed) {
 IndexedPicture MakeNebula() {
   // Deep violet space, purple gas, lilac and white where it is thickest.
   static const GradientStop kGas[] = {
-      {0.00f, Rgb8(24, 8, 50)},     {0.22f, Rgb8(44, 14, 86)},   {0.42f, Rgb8(86, 30, 136)},
-      {0.60f, Rgb8(142, 62, 184)},  {0.76f, Rgb8(198, 134, 228)}, {0.89f, Rgb8(236, 214, 252)},
+      {0.00f, Rgb8(14, 4, 34)},     {0.22f, Rgb8(32, 10, 70)},   {0.42f, Rgb8(76, 26, 128)},
+      {0.60f, Rgb8(136, 58, 182)},  {0.76f, Rgb8(196, 130, 228)}, {0.89f, Rgb8(236, 212, 252)},
       {1.00f, Rgb8(255, 255, 255)},
   };
   Canvas c(64, 64);

@@ -1,5 +1,6 @@
-// The artwork as the program sees it: the six textures and two sprites built
-// the program's way, and frames of the effects that show them.
+// The artwork as the program sees it: artgen builds, on a WorkArena of its
+// own, the six textures, the two sprites, the polar maps and the relief
+// picture with the program's own routines, and draws frames with them.
 #pragma once
 #include <cstdint>
 #include <vector>
@@ -8,18 +9,21 @@
 
 namespace artgen {
 
-struct DemoView {
-  // 65536 RGB565 texels each.
-  std::vector<uint16_t> marble, nebula, softMarble, mix, tealMarble, tealMix;
-  std::vector<uint16_t> banner, emblem;  // 320x64 and 96x96 RGB565
-};
-DemoView BuildDemoView(const Artwork& art);
+// Builds everything into a fresh WorkArena (framework::gArena points at it
+// afterwards) from the pictures and font of `art`, as the start-up does.
+void BuildDemoArena(const Artwork& art);
 
-// A 320x200 frame of the title tunnel at the phases given, with the banner
-// (stage 0) or the emblem and the inverted title (stage 1) over it.
-std::vector<uint16_t> TitleFrame(const DemoView& view, const std::vector<uint8_t>& font, int phaseU, int phaseV,
-                                 int stage);
-// A 320x200 frame of a sine-warped tunnel of one texture, looking straight down it.
-std::vector<uint16_t> TunnelFrame(const std::vector<uint16_t>& texture, int phaseU, int phaseV);
+// A copy of `count` pixels from the start of a 16-bit picture of the arena.
+std::vector<uint16_t> Grab(const uint16_t* pixels, int count);
+
+// The 320x200 title frame at the phases given: the banner over the tunnel
+// (stage 0), or the emblem with the inverted title (stage 1).
+std::vector<uint16_t> TitleFrame(const Artwork& art, int phaseU, int phaseV, int stage);
+// A sine-warped tunnel of one texture, looking straight down it.
+std::vector<uint16_t> TunnelFrame(const uint16_t* texture, int phaseU, int phaseV);
+// The stacked tunnel's three layers (marble warped, nebula added, mix averaged).
+std::vector<uint16_t> StackedFrame(int phaseU, int phaseV);
+// The twin tunnel: teal marble warped, nebula added on top.
+std::vector<uint16_t> TwinFrame(int phaseU, int phaseV);
 
 }  // namespace artgen

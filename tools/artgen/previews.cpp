@@ -1,6 +1,7 @@
 #include "previews.h"
 
 #include "demo_view.h"
+#include "framework/work_arena.h"
 #include "png_write.h"
 
 namespace artgen {
@@ -91,22 +92,26 @@ bool WritePreviews(const Artwork& art, const std::string& dir) {
 
 bool WriteTexturePreviews(const Artwork& art, const std::string& dir) {
   bool ok = true;
-  auto put = [&](const char* name, const Rgb8Image& img) { ok &= WritePng(dir + "/" + name, img); };
-  const DemoView view = BuildDemoView(art);
-  put("marble_texture.png", Image565(view.marble, 256, 256));
-  put("nebula_texture.png", Image565(view.nebula, 256, 256));
-  put("soft_marble_texture.png", Image565(view.softMarble, 256, 256));
-  put("mix_texture.png", Image565(view.mix, 256, 256));
-  put("teal_marble_texture.png", Image565(view.tealMarble, 256, 256));
-  put("teal_mix_texture.png", Image565(view.tealMix, 256, 256));
-  put("banner_sprite.png", Image565(view.banner, 320, 64));
-  put("emblem_sprite.png", Image565(view.emblem, 96, 96));
-  put("title_banner_frame.png", Image565(TitleFrame(view, art.font, 40, 80, 0), 320, 200));
-  put("title_emblem_frame.png", Image565(TitleFrame(view, art.font, 90, 180, 1), 320, 200));
-  put("marble_tunnel_frame.png", Image565(TunnelFrame(view.marble, 30, 60), 320, 200));
-  put("nebula_tunnel_frame.png", Image565(TunnelFrame(view.nebula, 30, 60), 320, 200));
-  put("mix_tunnel_frame.png", Image565(TunnelFrame(view.mix, 30, 60), 320, 200));
-  put("teal_marble_tunnel_frame.png", Image565(TunnelFrame(view.tealMarble, 30, 60), 320, 200));
+  auto put = [&](const char* name, const std::vector<uint16_t>& px, int w, int h) {
+    ok &= WritePng(dir + "/" + name, Image565(px, w, h));
+  };
+  BuildDemoArena(art);
+  const framework::WorkArena& a = framework::gArena;
+  put("marble_texture.png", Grab(a.MarbleTexture, 65536), 256, 256);
+  put("nebula_texture.png", Grab(a.NebulaTexture, 65536), 256, 256);
+  put("soft_marble_texture.png", Grab(a.SoftMarbleTexture, 65536), 256, 256);
+  put("mix_texture.png", Grab(a.MixTexture, 65536), 256, 256);
+  put("teal_marble_texture.png", Grab(a.TealMarbleTexture, 65536), 256, 256);
+  put("teal_mix_texture.png", Grab(a.TealMixTexture, 65536), 256, 256);
+  put("banner_sprite.png", Grab(a.BannerSprite, 320 * 64), 320, 64);
+  put("emblem_sprite.png", Grab(a.EmblemSprite, 96 * 96), 96, 96);
+  put("relief_texture.png", Grab(a.ReliefTexture, 320 * 200), 320, 200);
+  put("title_banner_frame.png", TitleFrame(art, 40, 80, 0), 320, 200);
+  put("title_emblem_frame.png", TitleFrame(art, 90, 180, 1), 320, 200);
+  put("marble_tunnel_frame.png", TunnelFrame(a.MarbleTexture, 30, 60), 320, 200);
+  put("nebula_tunnel_frame.png", TunnelFrame(a.NebulaTexture, 30, 60), 320, 200);
+  put("stacked_tunnel_frame.png", StackedFrame(70, 140), 320, 200);
+  put("twin_tunnel_frame.png", TwinFrame(110, 220), 320, 200);
   return ok;
 }
 
