@@ -9,9 +9,7 @@ target_compile_options(artgen PRIVATE ${HORIZON_WARNINGS})
 
 add_custom_target(artwork
   COMMAND artgen sources ${CMAKE_SOURCE_DIR}/src/data
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/docs/artwork
   COMMAND artgen previews ${CMAKE_SOURCE_DIR}/docs/artwork
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_SOURCE_DIR}/docs/textures
   COMMAND artgen textures ${CMAKE_SOURCE_DIR}/docs/textures
   COMMENT "Regenerating the artwork sources and previews"
   VERBATIM)

@@ -4,8 +4,9 @@
 //   artgen textures DIR   writes PNGs of the textures and sprites the program makes (docs/textures)
 //   artgen check DIR      exits 1 if the arrays in DIR differ from what artgen makes
 #include <cstdio>
-#include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "artwork.h"
 #include "emit.h"
@@ -17,6 +18,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string mode = argv[1], dir = argv[2];
+  if (mode == "previews" || mode == "textures") {
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+      std::fprintf(stderr, "artgen: cannot make %s: %s\n", dir.c_str(), ec.message().c_str());
+      return 1;
+    }
+  }
   const artgen::Artwork art = artgen::MakeArtwork();
   if (mode == "sources") return artgen::WriteSources(art, dir, false) ? 0 : 1;
   if (mode == "check") return artgen::WriteSources(art, dir, true) ? 0 : 1;
