@@ -26,6 +26,12 @@ int main(int argc, char** argv) {
   app.add_option("--ultrasnd", o.ultrasnd, "The ULTRASND environment variable's value")
       ->type_name("VALUE")->capture_default_str();
   app.add_flag("--no-gus", o.noGus, "A PC without a sound card: ULTRASND is left out of the environment");
+  app.add_option("--gus-memory", o.gusMemoryKb, "The sound card's sample memory in KB")
+      ->type_name("KB")->check(CLI::IsMember({256u, 512u, 1024u}))->capture_default_str();
+  app.add_option("--wav", o.wav,
+                 "Write the card's output to a WAV file: 16-bit stereo at the card's own rate, 617400/voices Hz "
+                 "rounded to whole hertz")
+      ->type_name("FILE");
   app.add_option("--memory", o.memoryMb, "The PC's memory in megabytes")
       ->type_name("MB")->check(CLI::Range(1u, 64u))->capture_default_str();
   app.add_option("--dump-arena", o.dumpArena,

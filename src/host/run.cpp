@@ -10,6 +10,7 @@
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "host/frame_log.h"
+#include "host/sound.h"
 #include "platform/archive.h"
 #include "platform/dos.h"
 #include "platform/extender.h"
@@ -82,6 +83,13 @@ int RunDemo(const Options& o) {
         static_cast<int32_t>(framework::LastClock) >= static_cast<int64_t>(escapeAt))
       m.keyboard().Press(platform::Keyboard::kEscape);
   };
+  // Sound: the card at the ULTRASND port, --wav, the sound device.
+  std::string soundError;
+  const std::unique_ptr<Sound> sound = AttachSound(m, o, soundError);
+  if (!sound) {
+    std::fprintf(stderr, "horizon: %s\n", soundError.c_str());
+    return 2;
+  }
 
   gFrameLog = o.logFrames.empty() ? nullptr : &frameLog;
   gDumpArena = o.dumpArena;
@@ -96,6 +104,10 @@ int RunDemo(const Options& o) {
   framework::AfterPrecalc = nullptr;
   gFrameLog = nullptr;
   if (cfg.consoleIsTerminal) std::fputs("\n", stdout);
+  if (std::string error; !sound->Finish(error)) {
+    std::fprintf(stderr, "horizon: %s\n", error.c_str());
+    return code ? code : 2;
+  }
   if (!frameLog.Close()) {
     std::fprintf(stderr, "horizon: could not finish the frame log %s\n", o.logFrames.c_str());
     return code ? code : 2;

@@ -1,0 +1,67 @@
+// The card's output on the host's sound device (SDL2 audio), and the rate
+// conversion that takes it there.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct _SDL_AudioStream;
+
+namespace host {
+
+// Card frames (16-bit stereo at 617400 / voices Hz) into a fixed rate, through
+// SDL_AudioStream. The card's rate is exact as the ratio of 617400 to
+// rate x voices, so no rounding of the card's rate creeps in.
+class Resampler {
+ public:
+  explicit Resampler(uint32_t outRate) : outRate_(outRate) {}
+  ~Resampler();
+  Resampler(const Resampler&) = delete;
+  Resampler& operator=(const Resampler&) = delete;
+
+  // `frames` frames made with `voices` active voices.
+  void Put(const int16_t* samples, size_t frames, uint32_t voices);
+  // Appends every converted frame that is ready (left, right interleaved).
+  void Get(std::vector<int16_t>& out);
+  // The end of the input: what the converter holds back comes out with the next Get.
+  void Flush();
+  uint32_t OutRate() const { return outRate_; }
+
+ private:
+  void Drain(std::vector<int16_t>& into);
+
+  uint32_t outRate_;
+  uint32_t voices_ = 0;
+  _SDL_AudioStream* stream_ = nullptr;
+  std::vector<int16_t> ready_;  // converted before a change of rate
+};
+
+// The sound device, fed from the machine's retrace hook. It keeps a small
+// queue: kLeadSeconds of output cover a host frame of up to 50 ms without a
+// gap, and the queue never grows past kMaxSeconds behind the picture.
+class AudioDevice {
+ public:
+  static constexpr double kLeadSeconds = 0.06;
+  static constexpr double kMaxSeconds = 0.10;
+
+  ~AudioDevice();
+  // Opens the default device (SDL_AUDIODRIVER chooses the driver). False with `error`.
+  bool Open(std::string& error);
+  void Put(const int16_t* samples, size_t frames, uint32_t voices);
+  void Close();
+  bool IsOpen() const { return device_ != 0; }
+  uint32_t Rate() const { return rate_; }
+  // Output frames waiting in the device's queue.
+  size_t Queued() const;
+  uint64_t FramesDropped() const { return dropped_; }
+
+ private:
+  uint32_t device_ = 0;
+  uint32_t rate_ = 0;
+  std::unique_ptr<Resampler> resampler_;
+  std::vector<int16_t> converted_;
+  uint64_t dropped_ = 0;
+};
+
+}  // namespace host

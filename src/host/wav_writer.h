@@ -1,0 +1,39 @@
+// --wav FILE: the card's output as a WAV file, 16-bit stereo at the card's own
+// rate, 617400 / voices Hz rounded to the nearest integer (44100 at 14 voices,
+// 38588 for the true 38587.5 at 16). Where the voice count changed during the
+// run (the reset before the music, the one after it), the stretches made at
+// other rates are converted to the rate of the longest one. The file appears
+// under its name only when it is complete.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace host {
+
+class WavWriter {
+ public:
+  static uint32_t FileRate(uint32_t voices) { return (617400 + voices / 2) / voices; }
+
+  ~WavWriter();
+  // Checks that the file can be written (its temporary name is created). False with `error`.
+  bool Open(const std::string& path, std::string& error);
+  void Put(const int16_t* samples, size_t frames, uint32_t voices);
+  // Writes the file under its temporary name and renames it. False with `error`, leaving nothing.
+  bool Close(std::string& error);
+  bool IsOpen() const { return !path_.empty(); }
+  uint64_t Frames() const;
+
+ private:
+  struct Stretch {
+    uint32_t voices;
+    std::vector<int16_t> samples;
+  };
+  std::string path_, temp_;
+  std::vector<Stretch> stretches_;
+};
+
+// The 44-byte header of a 16-bit stereo PCM WAV file with `frames` frames.
+void WavHeader(uint8_t* header, uint32_t rate, uint64_t frames);
+
+}  // namespace host

@@ -1,0 +1,118 @@
+// mxmtool play: a module through the demo's own player, card driver and
+// emulated GF1, on a virtual PC with the player's timer interrupt, to the
+// sound device or to a WAV file.
+#include <CLI/CLI.hpp>
+#include <SDL.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "command.h"
+#include "host/sound.h"
+#include "music/music.h"
+#include "music/player.h"
+#include "platform/machine.h"
+
+namespace {
+
+constexpr uint16_t kPort = 0x240;
+constexpr uint32_t kWorkArea = 0x100000;  // linear: the player's record
+constexpr uint32_t kModuleAt = 0x200000;  // linear: the module, loaded whole
+constexpr double kStep = 0.01;            // virtual seconds between pumps
+constexpr double kLongest = 3600;         // seconds, for a song that never comes back
+
+int Play(int argc, char** argv) {
+  std::string file, wav;
+  double seconds = 0;
+  uint32_t startOrder = 0, memoryKb = 1024;
+  CLI::App app{"Plays a module through the demo's player and the emulated UltraSound card.\n"
+               "Without --seconds it plays until the song loops."};
+  app.add_option("FILE", file, "The MXM module")->required();
+  app.add_option("--wav", wav, "Write a WAV file (16-bit stereo at the card's rate) instead of playing")
+      ->type_name("OUT");
+  app.add_option("--seconds", seconds, "Play this long")->type_name("N")->check(CLI::PositiveNumber);
+  app.add_option("--start-order", startOrder, "Start at this song position")->type_name("K");
+  app.add_option("--gus-memory", memoryKb, "The card's sample memory in KB")
+      ->type_name("KB")->check(CLI::IsMember({256u, 512u, 1024u}))->capture_default_str();
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    return app.exit(e);
+  }
+
+  std::ifstream in(file, std::ios::binary);
+  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (!in && !in.eof()) {
+    std::fprintf(stderr, "mxmtool play: cannot read %s\n", file.c_str());
+    return 1;
+  }
+  std::string why;
+  if (!music::CheckModule(data.data(), static_cast<uint32_t>(data.size()), why)) {
+    std::fprintf(stderr, "mxmtool play: %s: %s\n", file.c_str(), why.c_str());
+    return 1;
+  }
+
+  platform::MachineConfig cfg;
+  cfg.ramBytes = std::max<uint32_t>(16u << 20, kModuleAt + static_cast<uint32_t>(data.size()) + 4096);
+  platform::Machine m(cfg);
+  platform::ScopedMachine scope(m);
+  host::Sound sound(m, kPort, memoryKb);
+  std::string error;
+  if (!wav.empty() ? !sound.OpenWav(wav, error) : !sound.OpenDevice(error)) {
+    std::fprintf(stderr, "mxmtool play: %s%s\n", error.c_str(), wav.empty() ? " (--wav FILE writes a file)" : "");
+    return 2;
+  }
+  std::copy(data.begin(), data.end(), m.Ptr(kModuleAt));
+  if (music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) != 1) {
+    std::fprintf(stderr, "mxmtool play: %s: not an MXM module\n", file.c_str());
+    return 1;
+  }
+  const music::PlayerState& s = music::Player();
+  if (startOrder >= s.header.songLength) {
+    std::fprintf(stderr, "mxmtool play: the song has %u positions\n", s.header.songLength);
+    return 2;
+  }
+  music::StartMusic(startOrder);
+
+  const platform::Clock start = m.Now();
+  const bool tty = isatty(STDERR_FILENO) != 0;
+  uint32_t lastOrder = startOrder, lastRow = 0;
+  double lastShown = -1;
+  for (;;) {
+    m.Spend(platform::SecondsToClock(kStep));
+    sound.Pump(m.Now());
+    const double t = static_cast<double>(m.Now() - start) / platform::kPitHz;
+    const uint32_t order = s.order;
+    if (t - lastShown >= (tty ? 0.1 : 1.0)) {
+      std::fprintf(stderr, "%sorder %3u row %3u  %3d:%04.1f%s", tty ? "\r" : "", order, s.row,
+                   static_cast<int>(t) / 60, t - 60 * (static_cast<int>(t) / 60), tty ? "" : "\n");
+      lastShown = t;
+    }
+    // Without a jump command the position only goes back where the song loops.
+    const uint32_t row = s.row;
+    const bool looped = order < lastOrder || (order == lastOrder && row < lastRow);
+    if (seconds > 0 ? t >= seconds : looped || t >= kLongest) break;
+    lastOrder = order;
+    lastRow = row;
+    if (sound.Device().IsOpen())  // in step with the device
+      while (static_cast<double>(sound.Device().Queued()) > host::AudioDevice::kLeadSeconds * sound.Device().Rate()) SDL_Delay(5);
+  }
+  if (tty) std::fputc('\n', stderr);
+  music::StopMusic();
+  if (sound.Device().IsOpen())
+    while (sound.Device().Queued() > 0) SDL_Delay(10);
+  if (!sound.Finish(error)) {
+    std::fprintf(stderr, "mxmtool play: %s\n", error.c_str());
+    return 2;
+  }
+  return 0;
+}
+
+const mxmtool::Register kPlay{{"play", "play FILE [--wav OUT] [--seconds N] [--start-order K]",
+                               "play a module through the player and the emulated card", Play}};
+
+}  // namespace
