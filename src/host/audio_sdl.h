@@ -6,35 +6,32 @@
 #include <string>
 #include <vector>
 
-struct _SDL_AudioStream;
-
 namespace host {
 
-// Card frames (16-bit stereo at 617400 / voices Hz) into a fixed rate, through
-// SDL_AudioStream. The card's rate is exact as the ratio of 617400 to
-// rate x voices, so no rounding of the card's rate creeps in.
+// Card frames (16-bit stereo at 617400 / voices Hz) into a fixed rate, by
+// linear interpolation on an exact clock: an input frame lasts voices x rate
+// units, an output frame 617400, so no rounding of the card's rate creeps in
+// and a change of the voice count keeps the time.
 class Resampler {
  public:
   explicit Resampler(uint32_t outRate) : outRate_(outRate) {}
-  ~Resampler();
-  Resampler(const Resampler&) = delete;
-  Resampler& operator=(const Resampler&) = delete;
 
   // `frames` frames made with `voices` active voices.
   void Put(const int16_t* samples, size_t frames, uint32_t voices);
   // Appends every converted frame that is ready (left, right interleaved).
   void Get(std::vector<int16_t>& out);
-  // The end of the input: what the converter holds back comes out with the next Get.
-  void Flush();
+  // The end of the input: the frames still held back come out with the next Get.
+  void Flush() { Produce(true); }
   uint32_t OutRate() const { return outRate_; }
 
  private:
-  void Drain(std::vector<int16_t>& into);
+  void Produce(bool final);
 
   uint32_t outRate_;
-  uint32_t voices_ = 0;
-  _SDL_AudioStream* stream_ = nullptr;
-  std::vector<int16_t> ready_;  // converted before a change of rate
+  uint64_t unit_ = 0;           // units per input frame: voices x outRate_
+  uint64_t pos_ = 0;            // the next output frame's place in in_, in units
+  std::vector<int16_t> in_;     // input frames not yet passed
+  std::vector<int16_t> ready_;  // converted frames not yet taken
 };
 
 // The sound device, fed from the machine's retrace hook. It keeps a small
