@@ -180,15 +180,15 @@ TEST_F(SongCommands, BreakPastTheNextPatternsEndStartsItAtRow0) {
   Module m = Song({Pattern(2).At(0, Ev(0).Fx(0x0D, 0x05)), Pattern(3).At(0, Ev(1).Fx(0x0C, 0x11))}, {0, 1});
   Start(m);
   EXPECT_EQ(Positions(4), (std::vector<int>{0x0000, 0x0100, 0x0101, 0x0102}));
-  EXPECT_EQ(S().channels[1].volume, 0x11);  // row 0 was read
-  EXPECT_EQ(S().patternCursor, S().header.patterns[1] + 4 + 1 + 3 + 1 + 1);  // after row 2 of 3
+  EXPECT_EQ(V(S().channels[1].volume), 0x11);  // row 0 was read
+  EXPECT_EQ(V(S().patternCursor), V(S().header.patterns[1]) + 4 + 1 + 3 + 1 + 1);  // after row 2 of 3
 }
 
 TEST_F(SongCommands, BreakToTheLastRowOfTheNextPattern) {
   Module m = Song({Pattern(2).At(0, Ev(0).Fx(0x0D, 0x02)), Pattern(3).At(2, Ev(1).Fx(0x0C, 0x11))}, {0, 1});
   Start(m);
   EXPECT_EQ(Positions(3), (std::vector<int>{0x0000, 0x0102, 0x0000}));
-  EXPECT_EQ(S().channels[1].volume, 0x11);
+  EXPECT_EQ(V(S().channels[1].volume), 0x11);
 }
 
 TEST_F(SongCommands, SpeedAndTempo) {
@@ -206,10 +206,10 @@ TEST_F(SongCommands, SpeedAndTempo) {
   for (const auto& r : rows) {
     Module m = Song({Pattern(4).At(0, Ev(0).Fx(0x0F, r.param))}, {0}, 0, 6);
     Start(m);
-    EXPECT_EQ(S().tickCounts, 23868u);  // tempo 125
+    EXPECT_EQ(V(S().tickCounts), 23868u);  // tempo 125
     Ticks(1);
-    EXPECT_EQ(S().speed, r.speed) << int{r.param};
-    EXPECT_EQ(S().tickCounts, r.tickCounts) << int{r.param};
+    EXPECT_EQ(V(S().speed), r.speed) << int{r.param};
+    EXPECT_EQ(V(S().tickCounts), r.tickCounts) << int{r.param};
     music::StopMusic();
   }
 }
@@ -232,29 +232,29 @@ TEST_F(SongCommands, EnvelopePositionWalksBothEnvelopes) {
   m.instruments[0].panning = Envelope{{{3, 0}, {0, 64}}};
   Start(m);
   Ticks(2);  // the walk, then this tick's envelope step
-  EXPECT_EQ(Ch(0).volEnvPoint, 1u);
-  EXPECT_EQ(Ch(0).volEnvTick, 3u);  // 4 = 2 + 2, then one tick on
-  EXPECT_EQ(Ch(0).panEnvPoint, 1u);
-  EXPECT_EQ(Ch(0).panEnvTick, 0u);  // the last point
+  EXPECT_EQ(V(Ch(0).volEnvPoint), 1u);
+  EXPECT_EQ(V(Ch(0).volEnvTick), 3u);  // 4 = 2 + 2, then one tick on
+  EXPECT_EQ(V(Ch(0).panEnvPoint), 1u);
+  EXPECT_EQ(V(Ch(0).panEnvTick), 0u);  // the last point
   Ticks(1);
-  EXPECT_EQ(Ch(0).volEnvPoint, 3u);
-  EXPECT_EQ(Ch(0).volEnvTick, 0u);
+  EXPECT_EQ(V(Ch(0).volEnvPoint), 3u);
+  EXPECT_EQ(V(Ch(0).volEnvTick), 0u);
 }
 
 TEST_F(SongCommands, EnvelopePositionWithoutInstrumentDoesNothing) {
   Module m = Song({Pattern(4).At(0, Ev(0).Fx(0x15, 5))}, {0});
   Start(m);
   Ticks(1);
-  EXPECT_EQ(Ch(0).volEnvTick, 0u);
+  EXPECT_EQ(V(Ch(0).volEnvTick), 0u);
 }
 
 TEST_F(SongCommands, CommandsFrom0x34AreIgnored) {
   Module m = Song({Pattern(4).At(0, Ev(0).Note(49, 1).Fx(0x34, 0x55)).At(0, Ev(1).Fx(0xFF, 0xFF))}, {0});
   Start(m);
   Ticks(2);
-  EXPECT_EQ(Ch(0).effect, 0xFF);
-  EXPECT_EQ(Ch(1).effect, 0xFF);
-  EXPECT_EQ(Ch(0).active, 1);
+  EXPECT_EQ(V(Ch(0).effect), 0xFF);
+  EXPECT_EQ(V(Ch(1).effect), 0xFF);
+  EXPECT_EQ(V(Ch(0).active), 1);
 }
 
 }  // namespace

@@ -43,6 +43,7 @@ class MusicClock : public PlayerFixture {
     };
   }
   void TearDown() override {
+    machine.portTrace = nullptr;  // a test's own trace may refer to its locals
     PlayerFixture::TearDown();
     music::gTickObserver = nullptr;
   }
@@ -65,8 +66,8 @@ TEST_F(MusicClock, TickLengthFromTheTempo) {
   for (const auto& r : rows) {
     Module m = Song(r.tempo);
     Start(m);
-    EXPECT_EQ(S().tickCounts, r.tickCounts) << int{r.tempo};
-    EXPECT_EQ(S().clockBase, 0u - 65536u - r.tickCounts);
+    EXPECT_EQ(V(S().tickCounts), r.tickCounts) << int{r.tempo};
+    EXPECT_EQ(V(S().clockBase), 0u - 65536u - r.tickCounts);
     music::StopMusic();
   }
 }
@@ -99,7 +100,7 @@ TEST_F(MusicClock, PreviousHandlerAtTheStandardRate) {
     machine.Spend(40 * 65536 + 12345);
     const uint32_t total = S().clockBase - (0u - 65536u - S().tickCounts);  // counts of finished periods
     EXPECT_EQ(machine.bios().TimerTicks() - before, total / 65536) << int{tempo};
-    EXPECT_EQ(S().chainCounts, total % 65536) << int{tempo};
+    EXPECT_EQ(V(S().chainCounts), total % 65536) << int{tempo};
     music::StopMusic();
   }
 }
@@ -170,7 +171,7 @@ TEST_F(MusicClock, NestedInterruptSkipsTheTick) {
   };
   machine.Spend(65536 + 10 * 23868 + 2000);
   EXPECT_EQ(maxDepth, 1);
-  EXPECT_EQ(S().inTick, 0u);
+  EXPECT_EQ(V(S().inTick), 0u);
   EXPECT_EQ(machine.InterruptsDelivered(), 11u);
   EXPECT_EQ(ticks, 10);
 }
@@ -183,8 +184,8 @@ TEST_F(MusicClock, StopMusicRestoresTheVectorAndTheStandardRate) {
   Module m = Song(125);
   Start(m);
   EXPECT_NE(machine.GetVector(8), bios);
-  EXPECT_EQ(S().oldTimerHandler.offset, bios.offset);
-  EXPECT_EQ(S().oldTimerHandler.selector, bios.selector);
+  EXPECT_EQ(V(S().oldTimerHandler.offset), bios.offset);
+  EXPECT_EQ(V(S().oldTimerHandler.selector), bios.selector);
   machine.Spend(200000);
   music::StopMusic();
   started = false;
@@ -206,8 +207,8 @@ TEST_F(MusicClock, WithoutACardOnlyTimerPortsAreUsed) {
   music::MusicClock();
   for (uint16_t p : ports) ASSERT_TRUE(p == 0x20 || p == 0x40 || p == 0x43) << std::hex << p;
   EXPECT_EQ(ticks, 20);
-  EXPECT_EQ(S().row, 6u);
-  EXPECT_EQ(S().channels[0].active, 1);
+  EXPECT_EQ(V(S().row), 6u);
+  EXPECT_EQ(V(S().channels[0].active), 1);
 }
 
 }  // namespace

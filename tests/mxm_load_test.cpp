@@ -32,26 +32,26 @@ TEST_F(MxmLoad, VolumeTableRows) {
     uint16_t v;
   } rows[] = {{0, 0},       {1, 0x7000},   {2, 0x8000},   {3, 0x8800},   {64, 0xD000},
               {128, 0xE000}, {192, 0xE800}, {255, 0xEFE0}, {256, 0xEFFF}, {5, 0x9400}};
-  for (const auto& r : rows) EXPECT_EQ(S().volumeTable[r.i], r.v) << "entry " << r.i;
+  for (const auto& r : rows) EXPECT_EQ(V(S().volumeTable[r.i]), r.v) << "entry " << r.i;
 }
 
 TEST_F(MxmLoad, SetsUpTheRecordAndTurnsOffsetsIntoAddresses) {
   Module m = TwoPartSongs();
   ASSERT_EQ(Load(m, 0x240), 1u);
   EXPECT_EQ(music::gPlayerSlot, kWorkArea);
-  EXPECT_EQ(S().maxCounts, 65536u);
-  EXPECT_EQ(S().masterVolume, 64);
-  EXPECT_EQ(S().gusPort, 0x240u);
-  EXPECT_EQ(S().header.channelCount, 4u);
-  EXPECT_EQ(S().header.patterns[0], kModuleAt + m.layout.patterns[0]);
-  EXPECT_EQ(S().header.patterns[1], kModuleAt + m.layout.patterns[1]);
-  EXPECT_EQ(S().header.instruments[0], kModuleAt + m.layout.instruments[0]);
+  EXPECT_EQ(V(S().maxCounts), 65536u);
+  EXPECT_EQ(V(S().masterVolume), 64);
+  EXPECT_EQ(V(S().gusPort), 0x240u);
+  EXPECT_EQ(V(S().header.channelCount), 4u);
+  EXPECT_EQ(V(S().header.patterns[0]), kModuleAt + m.layout.patterns[0]);
+  EXPECT_EQ(V(S().header.patterns[1]), kModuleAt + m.layout.patterns[1]);
+  EXPECT_EQ(V(S().header.instruments[0]), kModuleAt + m.layout.instruments[0]);
   // An offset of 0 is the module's own address, not a null pointer.
-  EXPECT_EQ(S().header.patterns[255], kModuleAt);
-  EXPECT_EQ(S().header.instruments[127], kModuleAt);
+  EXPECT_EQ(V(S().header.patterns[255]), kModuleAt);
+  EXPECT_EQ(V(S().header.instruments[127]), kModuleAt);
   // The module's own header keeps its offsets.
   const auto* own = reinterpret_cast<const MxmHeader*>(ModuleBytes());
-  EXPECT_EQ(own->patterns[0], m.layout.patterns[0]);
+  EXPECT_EQ(V(own->patterns[0]), m.layout.patterns[0]);
 }
 
 TEST_F(MxmLoad, ClearsTheFirst16KOfTheWorkArea) {
@@ -72,13 +72,13 @@ TEST_F(MxmLoad, WrongMagicIsRefusedAndLeavesTheRecordBare) {
   std::memcpy(machine.Ptr(kModuleAt), file.data(), file.size());
   std::memset(machine.Ptr(kWorkArea), 0xAA, 16384);
   EXPECT_EQ(music::LoadModule(kWorkArea, 30000, kModuleAt, 0x220), 0u);
-  EXPECT_EQ(S().maxCounts, 30000u);
-  EXPECT_EQ(S().masterVolume, 64);
-  EXPECT_EQ(S().gusPort, 0x220u);
-  EXPECT_EQ(S().header.channelCount, 0u);
-  EXPECT_EQ(S().volumeTable[1], 0);
+  EXPECT_EQ(V(S().maxCounts), 30000u);
+  EXPECT_EQ(V(S().masterVolume), 64);
+  EXPECT_EQ(V(S().gusPort), 0x220u);
+  EXPECT_EQ(V(S().header.channelCount), 0u);
+  EXPECT_EQ(V(S().volumeTable[1]), 0);
   const auto* own = reinterpret_cast<const MxmHeader*>(ModuleBytes());
-  EXPECT_EQ(own->flags & 0x04, 0x04);  // nothing decoded
+  EXPECT_EQ(V(own->flags) & 0x04, 0x04);  // nothing decoded
   EXPECT_EQ(ModuleBytes()[m.layout.sampleOffset + 2], 3);
 }
 

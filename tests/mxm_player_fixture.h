@@ -14,6 +14,13 @@
 
 namespace mxmtest {
 
+// A copy of a field of the packed player records: the test macros take
+// references, which must not bind to unaligned members.
+template <class T>
+constexpr T V(T value) {
+  return value;
+}
+
 class PlayerFixture : public ::testing::Test {
  protected:
   static constexpr uint32_t kWorkArea = 0x200000;  // linear

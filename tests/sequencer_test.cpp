@@ -74,8 +74,8 @@ TEST_F(Sequencer, Note49InBothPitchModes) {
     Module m = OneNote(Pattern(4).At(0, Ev(0).Note(49, 1)), mode.flags);
     Start(m);
     Ticks(1);
-    EXPECT_EQ(Ch(0).period, mode.period) << "flags " << int{mode.flags};
-    EXPECT_EQ(Ch(0).gusFrequency, 194) << "flags " << int{mode.flags};
+    EXPECT_EQ(V(Ch(0).period), mode.period) << "flags " << int{mode.flags};
+    EXPECT_EQ(V(Ch(0).gusFrequency), 194) << "flags " << int{mode.flags};
     music::StopMusic();
   }
 }
@@ -84,9 +84,9 @@ TEST_F(Sequencer, PeriodModeOctaveHalvesThePeriod) {
   Module m = OneNote(Pattern(4).At(0, Ev(0).Note(61, 1)).At(0, Ev(1).Note(37, 1)), 0x00);
   Start(m);
   Ticks(1);
-  EXPECT_EQ(Ch(0).period, 3424);
-  EXPECT_EQ(Ch(1).period, 13696);
-  EXPECT_EQ(Ch(1).gusFrequency, (94929u * 14 / 13696) & ~1u);
+  EXPECT_EQ(V(Ch(0).period), 3424);
+  EXPECT_EQ(V(Ch(1).period), 13696);
+  EXPECT_EQ(V(Ch(1).gusFrequency), (94929u * 14 / 13696) & ~1u);
 }
 
 TEST_F(Sequencer, NoteStartsTheSampleWithItsDefaults) {
@@ -96,30 +96,30 @@ TEST_F(Sequencer, NoteStartsTheSampleWithItsDefaults) {
   Start(m);
   Ticks(1);
   const music::ChannelState& ch = Ch(2);
-  EXPECT_EQ(ch.active, 1);
-  EXPECT_EQ(ch.restart, 1);
-  EXPECT_EQ(ch.newSample, 1);
-  EXPECT_EQ(ch.start, 0x10u);
-  EXPECT_EQ(ch.loopStart, 0x10u);
-  EXPECT_EQ(ch.end, 0x110u);
-  EXPECT_EQ(ch.mode, 0x08);
-  EXPECT_EQ(ch.startOffset, 0);
-  EXPECT_EQ(ch.volume, 48);
-  EXPECT_EQ(ch.pan, 0x60);
-  EXPECT_EQ(ch.gusPan, 0x6);
-  EXPECT_EQ(ch.period, -0x180);  // 0x3000 - (49 * 256 + 0x80)
-  EXPECT_EQ(ch.fadeout, 0x8000);
-  EXPECT_EQ(ch.instrumentRecord, S().header.instruments[0]);
+  EXPECT_EQ(V(ch.active), 1);
+  EXPECT_EQ(V(ch.restart), 1);
+  EXPECT_EQ(V(ch.newSample), 1);
+  EXPECT_EQ(V(ch.start), 0x10u);
+  EXPECT_EQ(V(ch.loopStart), 0x10u);
+  EXPECT_EQ(V(ch.end), 0x110u);
+  EXPECT_EQ(V(ch.mode), 0x08);
+  EXPECT_EQ(V(ch.startOffset), 0);
+  EXPECT_EQ(V(ch.volume), 48);
+  EXPECT_EQ(V(ch.pan), 0x60);
+  EXPECT_EQ(V(ch.gusPan), 0x6);
+  EXPECT_EQ(V(ch.period), -0x180);  // 0x3000 - (49 * 256 + 0x80)
+  EXPECT_EQ(V(ch.fadeout), 0x8000);
+  EXPECT_EQ(V(ch.instrumentRecord), V(S().header.instruments[0]));
   EXPECT_EQ(VolumeOf(2), 96);  // 48 * 64 * 64 * 0x8000 >> 20, envelope level 64
-  EXPECT_EQ(Ch(1).active, 0);
-  EXPECT_EQ(Ch(1).pan, m.pan[1]);  // channels start at the header's panning
+  EXPECT_EQ(V(Ch(1).active), 0);
+  EXPECT_EQ(V(Ch(1).pan), m.pan[1]);  // channels start at the header's panning
 }
 
 TEST_F(Sequencer, KeepPanningFlagLeavesTheChannelPanning) {
   Module m = OneNote(Pattern(4).At(0, Ev(1).Note(50, 1)), 0x03);
   Start(m);
   Ticks(1);
-  EXPECT_EQ(Ch(1).pan, m.pan[1]);
+  EXPECT_EQ(V(Ch(1).pan), m.pan[1]);
 }
 
 TEST_F(Sequencer, NoteOnAMissingSampleOnlyStopsTheVoice) {
@@ -127,10 +127,10 @@ TEST_F(Sequencer, NoteOnAMissingSampleOnlyStopsTheVoice) {
   m.instruments[0].map[49] = 1;  // the instrument has one sample
   Start(m);
   Ticks(1);
-  EXPECT_EQ(Ch(0).restart, 1);
-  EXPECT_EQ(Ch(0).active, 0);
-  EXPECT_EQ(Ch(0).instrumentRecord, 0u);
-  EXPECT_EQ(Ch(0).instrument, 1);
+  EXPECT_EQ(V(Ch(0).restart), 1);
+  EXPECT_EQ(V(Ch(0).active), 0);
+  EXPECT_EQ(V(Ch(0).instrumentRecord), 0u);
+  EXPECT_EQ(V(Ch(0).instrument), 1);
 }
 
 // Rows, speed, the end of a pattern and the song loop at the restart position.
@@ -150,11 +150,11 @@ TEST_F(Sequencer, WalksRowsPatternsAndTheSongLoop) {
                        {2, 0, 0, 1}};
   for (const Step& w : want) {
     Ticks(1);
-    EXPECT_EQ(S().order, w.order);
-    EXPECT_EQ(S().row, w.row);
-    EXPECT_EQ(S().tick, w.tick);
-    EXPECT_EQ(S().rowStart, w.rowStart);
-    EXPECT_EQ(S().nextOrder, -1);
+    EXPECT_EQ(V(S().order), w.order);
+    EXPECT_EQ(V(S().row), w.row);
+    EXPECT_EQ(V(S().tick), w.tick);
+    EXPECT_EQ(V(S().rowStart), w.rowStart);
+    EXPECT_EQ(V(S().nextOrder), -1);
     EXPECT_EQ(music::MusicPosition(), (w.order << 8) | w.row);
   }
 }
@@ -167,8 +167,8 @@ TEST_F(Sequencer, StartOrderPastTheSongStartsAtTheRestartPosition) {
   Start(m, 7);
   EXPECT_EQ(music::MusicPosition(), 0x0700);
   Ticks(1);
-  EXPECT_EQ(S().order, 1u);
-  EXPECT_EQ(S().header.orders[S().order], 1);
+  EXPECT_EQ(V(S().order), 1u);
+  EXPECT_EQ(V(S().header.orders[V(S().order)]), 1);
 }
 
 struct EnvelopeCase {
@@ -224,7 +224,7 @@ TEST_F(Sequencer, SustainReleasedByKeyOff) {
     got.push_back(VolumeOf(0));
   }
   EXPECT_EQ(got, (std::vector<int>{128, 96, 64, 64, 64, 48, 32, 32, 32}));
-  EXPECT_EQ(Ch(0).keyOn, 0);
+  EXPECT_EQ(V(Ch(0).keyOn), 0);
 }
 
 // A key off without an instrument number: without a volume envelope the note
@@ -254,8 +254,8 @@ TEST_F(Sequencer, KeyOffCutsOrFades) {
       got.push_back(VolumeOf(0));
     }
     EXPECT_EQ(got, c.volumes) << c.name;
-    EXPECT_EQ(Ch(0).keyOn, 0) << c.name;
-    EXPECT_EQ(Ch(0).active, 1) << c.name;
+    EXPECT_EQ(V(Ch(0).keyOn), 0) << c.name;
+    EXPECT_EQ(V(Ch(0).active), 1) << c.name;
     music::StopMusic();
   }
 }
@@ -267,10 +267,10 @@ TEST_F(Sequencer, KeyOffNoteBesideCommand14IsNoNote) {
   m.instruments[0].fadeout = 0x0000;  // the byte after the map: sample 0 if it were read
   Start(m);
   Ticks(1);
-  EXPECT_EQ(S().evKeyOff, 1);
-  EXPECT_EQ(Ch(0).restart, 0);
-  EXPECT_EQ(Ch(0).active, 0);
-  EXPECT_EQ(Ch(0).instrument, 1);
+  EXPECT_EQ(V(S().evKeyOff), 1);
+  EXPECT_EQ(V(Ch(0).restart), 0);
+  EXPECT_EQ(V(Ch(0).active), 0);
+  EXPECT_EQ(V(Ch(0).instrument), 1);
 }
 
 // The panning envelope swings the panning around its value, 32 being the
@@ -289,8 +289,8 @@ TEST_F(Sequencer, PanningEnvelopeIsApplied) {
   }
   EXPECT_EQ(pans0, (std::vector<int>{0, 64, 128, 192, 255, 255}));
   EXPECT_EQ(pans1, (std::vector<int>{0, 34, 68, 102, 136, 136}));
-  EXPECT_EQ(Ch(0).pan, 128);  // the base value stays
-  EXPECT_EQ(Ch(0).gusPan, 15);
+  EXPECT_EQ(V(Ch(0).pan), 128);  // the base value stays
+  EXPECT_EQ(V(Ch(0).gusPan), 15);
 }
 
 TEST_F(Sequencer, SinglePointPanningEnvelopeLeavesThePanning) {
@@ -298,7 +298,7 @@ TEST_F(Sequencer, SinglePointPanningEnvelopeLeavesThePanning) {
   m.instruments[0].panning = Envelope{{{0, 0}}};
   Start(m);
   Ticks(2);
-  EXPECT_EQ(Ch(0).panEff, 0x60);
+  EXPECT_EQ(V(Ch(0).panEff), 0x60);
 }
 
 TEST_F(Sequencer, MasterVolumeScales) {
@@ -309,7 +309,7 @@ TEST_F(Sequencer, MasterVolumeScales) {
   Ticks(1);
   EXPECT_EQ(VolumeOf(0), 64);
   music::SetMasterVolume(200);
-  EXPECT_EQ(S().masterVolume, 64);
+  EXPECT_EQ(V(S().masterVolume), 64);
 }
 
 }  // namespace

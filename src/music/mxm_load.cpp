@@ -18,14 +18,15 @@ namespace {
 // The card's 16-bit logarithmic volume of a linear volume 0..256: exponent
 // 6 + (significant bits) in the top nibble, the bits below the leading one
 // as the mantissa.
-void BuildVolumeTable(uint16_t* table) {
-  table[0] = 0;
+void BuildVolumeTable(PlayerState& s) {
+  // A member of the packed record: written through it, never through a pointer.
+  s.volumeTable[0] = 0;
   for (uint32_t i = 1; i <= 255; ++i) {
     uint32_t b = 0;
     while ((i >> b) != 0) ++b;
-    table[i] = static_cast<uint16_t>(((6 + b) << 12) | ((i << (13 - b)) & 0xFFF));
+    s.volumeTable[i] = static_cast<uint16_t>(((6 + b) << 12) | ((i << (13 - b)) & 0xFFF));
   }
-  table[256] = 0xEFFF;
+  s.volumeTable[256] = 0xEFFF;
 }
 
 // Running sums, modulo 256 and 65536, through each whole part of the block.
@@ -70,7 +71,7 @@ uint32_t LoadModule(uint32_t workArea, uint32_t maxCounts, uint32_t module, uint
   }
   UploadSamples(module + own->sampleOffset, own->sampleBytes8 + 2 * own->sampleWords16);
 
-  BuildVolumeTable(s.volumeTable);
+  BuildVolumeTable(s);
   return 1;
 }
 

@@ -7,6 +7,12 @@
 namespace music {
 namespace {
 
+// Values, not references: the record is packed.
+uint32_t ChannelsOf(const PlayerState& s) {
+  const uint32_t n = s.header.channelCount;
+  return n < kMaxChannels ? n : kMaxChannels;
+}
+
 const MxmInstrument* InstrumentAt(uint32_t linear) {
   return reinterpret_cast<const MxmInstrument*>(pc::Ptr(linear));
 }
@@ -38,7 +44,7 @@ void EnterPattern(PlayerState& s) {
 void ReadRow(PlayerState& s) {
   const uint8_t* start = pc::Ptr(s.patternCursor);
   const uint8_t* p = start;
-  const uint32_t channels = s.header.channelCount < kMaxChannels ? s.header.channelCount : kMaxChannels;
+  const uint32_t channels = ChannelsOf(s);
   for (uint32_t c = 0; c < channels; ++c) {
     ChannelState& ch = s.channels[c];
     s.evNote = s.evInstrument = s.evVolume = s.evEffect = s.evParam = 0;
@@ -244,7 +250,7 @@ void TriggerEvent(ChannelState& ch) {
 
 void SequencerTick() {
   PlayerState& s = Player();
-  const uint32_t channels = s.header.channelCount < kMaxChannels ? s.header.channelCount : kMaxChannels;
+  const uint32_t channels = ChannelsOf(s);
   s.rowStart = 0;
   for (uint32_t c = 0; c < channels; ++c) {
     ChannelState& ch = s.channels[c];

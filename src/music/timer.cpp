@@ -63,7 +63,8 @@ void TimerInterrupt() {
   } else {
     s.countsToTick = s.tickCounts;
   }
-  s.periodCounts = s.countsToTick < s.maxCounts ? s.countsToTick : s.maxCounts;
+  const uint32_t toTick = s.countsToTick, longest = s.maxCounts;  // values: the record is packed
+  s.periodCounts = toTick < longest ? toTick : longest;
   ProgramPit(s.periodCounts);
 
   // A tick that comes due while one runs is dropped: the song falls behind.

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace mxmtest {
@@ -76,9 +77,12 @@ struct Point {
 };
 
 struct Envelope {
-  std::vector<Point> points{Point{0, 64}};  // one point = no envelope, constant level
-  uint8_t sustain = 0xFF, loopStart = 0xFF, loopEnd = 0xFF;  // 0xFF: never reached
-  std::optional<uint8_t> lastPoint;                          // default points.size() - 1
+  std::vector<Point> points;  // one point = no envelope, constant level
+  uint8_t sustain, loopStart, loopEnd;  // 0xFF: never reached
+  std::optional<uint8_t> lastPoint;     // default points.size() - 1
+
+  Envelope(std::vector<Point> p = {Point{0, 64}}, uint8_t sus = 0xFF, uint8_t ls = 0xFF, uint8_t le = 0xFF)
+      : points(std::move(p)), sustain(sus), loopStart(ls), loopEnd(le) {}
 };
 
 struct Sample {
