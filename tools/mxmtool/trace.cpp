@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "music/music.h"
 #include "music/player.h"
 #include "platform/extender.h"
+#include "platform/gf1.h"
 #include "platform/machine.h"
 
 namespace mxmtool {
@@ -97,15 +99,16 @@ int Trace(int argc, char** argv) {
     return 1;
   }
   std::memcpy(machine.Ptr(module), file.data(), file.size());
-  // Without a card on the virtual PC the player runs silently; the voice
-  // count is what the card's reset would set for the song.
-  if (music::LoadModule(workArea, 65536, module, 0) != 1) {
+  // The card at the demo's port: the driver uploads, resets the voices for
+  // the song's channels and takes each tick's requests, as in the demo.
+  constexpr uint16_t kPort = 0x240;
+  machine.Adopt(std::make_shared<platform::Gf1>(machine, kPort));
+  if (music::LoadModule(workArea, 65536, module, kPort) != 1) {
     std::fprintf(stderr, "mxmtool trace: %s: not an MXM module\n", path);
     return 1;
   }
   music::StartMusic(static_cast<uint32_t>(startOrder));
-  music::PlayerState& s = music::Player();
-  if (s.voiceCount == 0) s.voiceCount = s.header.channelCount < 14 ? 14 : s.header.channelCount;
+  const music::PlayerState& s = music::Player();
 
   gTicksWanted = ticks;
   gTicksSeen = 0;
