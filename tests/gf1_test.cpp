@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -351,6 +352,65 @@ TEST_F(Gf1Test, TimerSetsItsStatusBit) {
   EXPECT_EQ(m.In8(kBase + 0x008) & 0xC0, 0xC0);
   m.Out8(kBase + 0x009, 0x80);
   EXPECT_EQ(m.In8(kBase + 0x008), 0);
+}
+
+}  // namespace
+}  // namespace platform
+
+namespace platform {
+namespace {
+
+// The voice-by-voice renderer against the frame-by-frame reference, on a busy
+// scene with writes between the spans: the same output bit for bit.
+TEST(Gf1Renderers, AgreeBitForBit) {
+  auto run = [](bool reference) {
+    Machine m;
+    Gf1 card(m, kBase);
+    card.UseReference(reference);
+    auto reg8 = [&](uint8_t r, uint8_t v) { m.Out8(kBase + 0x103, r); m.Out8(kBase + 0x105, v); };
+    auto reg16 = [&](uint8_t r, uint16_t v) { m.Out8(kBase + 0x103, r); m.Out16(kBase + 0x104, v); };
+    auto addr = [&](uint8_t r, uint32_t a) {
+      reg16(r, static_cast<uint16_t>((a >> 7) & 0x1FFF));
+      reg16(static_cast<uint8_t>(r + 1), static_cast<uint16_t>((a << 9) & 0xFFFF));
+    };
+    for (uint32_t i = 0; i < 2048; ++i) {
+      reg16(0x43, static_cast<uint16_t>(i));
+      reg8(0x44, 0);
+      m.Out8(kBase + 0x107, static_cast<uint8_t>((i * 37) ^ (i >> 3)));
+    }
+    reg8(0x4C, 7);
+    reg8(0x0E, 0xD3);  // 20 voices
+    m.Out8(kBase, 0x08);
+    const uint8_t modes[] = {0x08, 0x18, 0x00, 0x0C, 0x1C, 0x08, 0x48, 0x08};
+    for (uint8_t v = 0; v < 8; ++v) {
+      m.Out8(kBase + 0x102, v);
+      addr(0x02, 100u * v + 20);
+      addr(0x04, 100u * v + 20 + 50 + 13 * v);
+      addr(0x0A, 100u * v + 20);
+      reg16(0x01, static_cast<uint16_t>(700 + 333 * v));
+      reg16(0x09, static_cast<uint16_t>(0x8000 + 0x0F00 * v));
+      reg8(0x0C, static_cast<uint8_t>(2 * v));
+      reg8(0x06, static_cast<uint8_t>(0x01 + 0x47 * (v & 3)));
+      reg8(0x07, 0x40);
+      reg8(0x08, 0xE0);
+      reg8(0x0D, v & 1 ? 0x18 : (v & 2 ? 0x40 : 0x03));
+      reg8(0x00, modes[v]);
+    }
+    std::vector<int16_t> out;
+    for (int step = 0; step < 40; ++step) {
+      m.Spend(SecondsToClock(0.005));
+      m.Out8(kBase + 0x102, static_cast<uint8_t>(step % 8));
+      reg16(0x09, static_cast<uint16_t>(0x9000 + 0x100 * step));
+      if (step % 7 == 0) reg8(0x0D, 0x00);
+    }
+    card.RunTo(m.Now());
+    while (card.Take(out, SIZE_MAX)) {}
+    return out;
+  };
+  const std::vector<int16_t> reference = run(true), fast = run(false);
+  ASSERT_GT(reference.size(), 2 * 5000u);
+  EXPECT_LT(std::count(reference.begin(), reference.end(), int16_t{0}), static_cast<long>(reference.size() / 2));
+  EXPECT_EQ(fast, reference);
 }
 
 }  // namespace

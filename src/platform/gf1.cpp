@@ -50,14 +50,6 @@ Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
 
 // --- time and output ---
 
-void Gf1::RunTo(Clock now) {
-  const uint64_t target = now * kChipRate;
-  while (nextFrame_ <= target) {
-    RenderFrame();
-    nextFrame_ += uint64_t{activeVoices_} * kPitHz;
-  }
-}
-
 void Gf1::RenderFrame() {
   int64_t left = 0, right = 0;
   if (reset_ & 1) {
@@ -83,7 +75,7 @@ void Gf1::RenderFrame() {
     Push(0, 0);
 }
 
-int32_t Gf1::SampleAt(const Voice& v) const {
+[[gnu::always_inline]] inline int32_t Gf1::SampleAt(const Voice& v) const {
   const uint32_t a = (v.position >> 9) & (kDramSpace - 1);
   const int32_t frac = static_cast<int32_t>(v.position & 511);
   const uint32_t b = (a + 1) & (kDramSpace - 1);
@@ -103,7 +95,7 @@ int32_t Gf1::SampleAt(const Voice& v) const {
   return s0 + (((s1 - s0) * frac) >> 9);  // the chip interpolates between neighbouring points
 }
 
-void Gf1::StepVoice(Voice& v) {
+[[gnu::always_inline]] inline void Gf1::StepVoice(Voice& v) {
   if (v.control & 0x03) return;
   const int64_t inc = v.frequency >> 1;  // 1/512 sample points per update
   const int64_t start = v.start, end = v.end;
@@ -154,7 +146,7 @@ void Gf1::StepVoice(Voice& v) {
   v.position = static_cast<uint32_t>(pos) & kAddressMask;
 }
 
-void Gf1::StepRamp(Voice& v) {
+[[gnu::always_inline]] inline void Gf1::StepRamp(Voice& v) {
   if (v.rampControl & 0x03) return;
   const uint32_t every = 1u << (3 * (v.rampRate >> 6));  // 1, 8, 64, 512 updates
   if (++v.rampTick < every) return;
@@ -178,6 +170,98 @@ void Gf1::StepRamp(Voice& v) {
     }
   }
   v.volume = static_cast<uint16_t>(std::clamp(vol, 0, 4095));
+}
+
+void Gf1::RunTo(Clock now) {
+  const uint64_t target = now * kChipRate;
+  if (nextFrame_ > target) return;
+  const uint64_t period = uint64_t{activeVoices_} * kPitHz;
+  const uint64_t frames = (target - nextFrame_) / period + 1;
+  nextFrame_ += frames * period;
+  if (reference_) {
+    for (uint64_t i = 0; i < frames; ++i) RenderFrame();
+    return;
+  }
+  for (uint64_t done = 0; done < frames;) {
+    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames - done, 4096));
+    RenderSpan(n);
+    done += n;
+  }
+}
+
+// The voices one after the other over a span of frames: between two port
+// accesses each voice runs by itself and the mix is a sum, so this gives the
+// frames RenderFrame gives.
+void Gf1::RenderSpan(size_t frames) {
+  mix_.assign(2 * frames, 0);
+  if (reset_ & 1)
+    for (uint32_t i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], frames);
+  const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
+  for (size_t f = 0; f < frames; ++f) {
+    if (audible)
+      Push(Saturate((mix_[2 * f] + 0x8000) >> 16), Saturate((mix_[2 * f + 1] + 0x8000) >> 16));
+    else
+      Push(0, 0);
+  }
+}
+
+void Gf1::MixVoice(Voice& v, size_t frames) {
+  const bool still = (v.control & 0x03) && (v.rampControl & 0x03);
+  if (still) {
+    // Neither the position nor the volume moves: one value for the whole span.
+    if (v.volume == 0) return;
+    const int32_t s = SampleAt(v);
+    const int32_t l = v.volume - static_cast<int32_t>(kPan[15 - v.pan]);
+    const int32_t r = v.volume - static_cast<int32_t>(kPan[v.pan]);
+    const int64_t dl = l > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(l)] : 0;
+    const int64_t dr = r > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(r)] : 0;
+    if (dl == 0 && dr == 0) return;
+    for (size_t f = 0; f < frames; ++f) {
+      mix_[2 * f] += dl;
+      mix_[2 * f + 1] += dr;
+    }
+    return;
+  }
+  if (v.rampControl & 0x03) {
+    if (v.control & 0x04) MixRun<true, false>(v, frames); else MixRun<false, false>(v, frames);
+  } else {
+    if (v.control & 0x04) MixRun<true, true>(v, frames); else MixRun<false, true>(v, frames);
+  }
+}
+
+// One running voice over a span; the data width and whether the volume moves
+// are fixed for the span (only a port write changes them).
+template <bool kWide, bool kRamp>
+void Gf1::MixRun(Voice& v, size_t frames) {
+  const int32_t attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
+  auto gain = [](int32_t x) { return x > 0 ? int64_t{kGain[static_cast<uint32_t>(x)]} : 0; };
+  int64_t gl = gain(v.volume - attL), gr = gain(v.volume - attR);
+  int64_t* mix = mix_.data();
+  for (size_t f = 0; f < frames; ++f) {
+    if (kRamp) {
+      gl = gain(v.volume - attL);
+      gr = gain(v.volume - attR);
+    }
+    if (gl | gr) {
+      const uint32_t a = (v.position >> 9) & (kDramSpace - 1);
+      const uint32_t b = (a + 1) & (kDramSpace - 1);
+      const int32_t frac = static_cast<int32_t>(v.position & 511);
+      int32_t s0, s1;
+      if (kWide) {
+        const uint32_t pa = (a & 0xC0000) | ((a & 0x1FFFF) << 1), pb = (b & 0xC0000) | ((b & 0x1FFFF) << 1);
+        s0 = static_cast<int16_t>(dram_[pa] | (dram_[pa + 1] << 8));
+        s1 = static_cast<int16_t>(dram_[pb] | (dram_[pb + 1] << 8));
+      } else {
+        s0 = static_cast<int8_t>(dram_[a]) * 256;
+        s1 = static_cast<int8_t>(dram_[b]) * 256;
+      }
+      const int64_t smp = s0 + (((s1 - s0) * frac) >> 9);
+      mix[2 * f] += smp * gl;
+      mix[2 * f + 1] += smp * gr;
+    }
+    StepVoice(v);
+    if (kRamp) StepRamp(v);
+  }
 }
 
 void Gf1::Push(int16_t left, int16_t right) {

@@ -77,6 +77,9 @@ class Gf1 final : public PortDevice {
 
   // Renders every output frame due by machine time `now`.
   void RunTo(Clock now);
+  // The frame-by-frame reference renderer instead of the voice-by-voice one
+  // (the two agree bit for bit; the HORIZON_REFERENCE build starts with it).
+  void UseReference(bool on) { reference_ = on; }
 
   // Takes rendered frames, oldest first, all at one output rate: appends at most
   // maxFrames frames (left, right interleaved) to out and returns how many. It
@@ -122,6 +125,10 @@ class Gf1 final : public PortDevice {
   void ResetChip();
   void SetActiveVoices(uint32_t n);
   void RenderFrame();
+  void RenderSpan(size_t frames);
+  void MixVoice(Voice& v, size_t frames);
+  template <bool kWide, bool kRamp>
+  void MixRun(Voice& v, size_t frames);
   void StepVoice(Voice& v);
   void StepRamp(Voice& v);
   int32_t SampleAt(const Voice& v) const;
@@ -149,6 +156,13 @@ class Gf1 final : public PortDevice {
   uint8_t timerControl_ = 0;     // last B+009h value
   uint8_t timerStatus_ = 0;      // bits 6, 5: timer 1, 2 expired
   Clock timerStart_[2] = {};
+
+#ifdef HORIZON_REFERENCE
+  bool reference_ = true;
+#else
+  bool reference_ = false;
+#endif
+  std::vector<int64_t> mix_;     // left, right sums of a span, 1.16 x sample
 
   // Output clock, in units of 1/kChipRate PIT counts: the next frame is due at nextFrame_.
   uint64_t nextFrame_ = 0;
