@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Fuzzes the XM reader and the MXM writer for FUZZ_SECONDS (default 60),
+# seeded with the demo's own song.
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+dir="$here/build/fuzz"
+CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHORIZON_FUZZ=ON -DHORIZON_TESTS=OFF -DHORIZON_BENCH=OFF >/dev/null
+cmake --build "$dir" --target xm_reader_fuzz songc
+corpus="$dir/xm_corpus"
+mkdir -p "$corpus"
+"$dir/songc" "$here/song/quartz-horizon.song" "$corpus/song.xm"
+"$dir/xm_reader_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=262144 -rss_limit_mb=4096 \
+  -print_final_stats=1 "$corpus"
