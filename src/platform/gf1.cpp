@@ -237,31 +237,42 @@ void Gf1::MixRun(Voice& v, size_t frames) {
   auto gain = [](int32_t x) { return x > 0 ? int64_t{kGain[static_cast<uint32_t>(x)]} : 0; };
   int64_t gl = gain(v.volume - attL), gr = gain(v.volume - attR);
   int64_t* mix = mix_.data();
+  const uint8_t* dram = dram_.data();
+  const uint32_t inc = v.frequency >> 1;
+  uint32_t pos = v.position;
   for (size_t f = 0; f < frames; ++f) {
     if (kRamp) {
       gl = gain(v.volume - attL);
       gr = gain(v.volume - attR);
     }
     if (gl | gr) {
-      const uint32_t a = (v.position >> 9) & (kDramSpace - 1);
+      const uint32_t a = (pos >> 9) & (kDramSpace - 1);
       const uint32_t b = (a + 1) & (kDramSpace - 1);
-      const int32_t frac = static_cast<int32_t>(v.position & 511);
+      const int32_t frac = static_cast<int32_t>(pos & 511);
       int32_t s0, s1;
       if (kWide) {
         const uint32_t pa = (a & 0xC0000) | ((a & 0x1FFFF) << 1), pb = (b & 0xC0000) | ((b & 0x1FFFF) << 1);
-        s0 = static_cast<int16_t>(dram_[pa] | (dram_[pa + 1] << 8));
-        s1 = static_cast<int16_t>(dram_[pb] | (dram_[pb + 1] << 8));
+        s0 = static_cast<int16_t>(dram[pa] | (dram[pa + 1] << 8));
+        s1 = static_cast<int16_t>(dram[pb] | (dram[pb + 1] << 8));
       } else {
-        s0 = static_cast<int8_t>(dram_[a]) * 256;
-        s1 = static_cast<int8_t>(dram_[b]) * 256;
+        s0 = static_cast<int8_t>(dram[a]) * 256;
+        s1 = static_cast<int8_t>(dram[b]) * 256;
       }
       const int64_t smp = s0 + (((s1 - s0) * frac) >> 9);
       mix[2 * f] += smp * gl;
       mix[2 * f + 1] += smp * gr;
     }
-    StepVoice(v);
+    // Running forward inside the sample: the common step; the rest as StepVoice does it.
+    if (!(v.control & 0x43) && pos + inc < v.end) {
+      pos += inc;
+    } else {
+      v.position = pos;
+      StepVoice(v);
+      pos = v.position;
+    }
     if (kRamp) StepRamp(v);
   }
+  v.position = pos;
 }
 
 void Gf1::Push(int16_t left, int16_t right) {
