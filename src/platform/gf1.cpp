@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -30,6 +32,14 @@ std::array<uint32_t, 16> MakePanTable() {
   return t;
 }
 const std::array<uint32_t, 16> kPan = MakePanTable();
+
+// A little-endian sample word of the card's memory.
+int32_t Word(const uint8_t* p) {
+  uint16_t w;
+  std::memcpy(&w, p, 2);
+  if constexpr (std::endian::native == std::endian::big) w = static_cast<uint16_t>(w << 8 | w >> 8);
+  return static_cast<int16_t>(w);
+}
 
 int16_t Saturate(int64_t v) {
   return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
@@ -239,7 +249,9 @@ void Gf1::MixRun(Voice& v, size_t frames) {
   int64_t* mix = mix_.data();
   const uint8_t* dram = dram_.data();
   const uint32_t inc = v.frequency >> 1;
+  const uint32_t end = v.end;
   uint32_t pos = v.position;
+  bool forward = !(v.control & 0x43);
   for (size_t f = 0; f < frames; ++f) {
     if (kRamp) {
       gl = gain(v.volume - attL);
@@ -252,8 +264,8 @@ void Gf1::MixRun(Voice& v, size_t frames) {
       int32_t s0, s1;
       if (kWide) {
         const uint32_t pa = (a & 0xC0000) | ((a & 0x1FFFF) << 1), pb = (b & 0xC0000) | ((b & 0x1FFFF) << 1);
-        s0 = static_cast<int16_t>(dram[pa] | (dram[pa + 1] << 8));
-        s1 = static_cast<int16_t>(dram[pb] | (dram[pb + 1] << 8));
+        s0 = Word(dram + pa);
+        s1 = Word(dram + pb);
       } else {
         s0 = static_cast<int8_t>(dram[a]) * 256;
         s1 = static_cast<int8_t>(dram[b]) * 256;
@@ -263,12 +275,13 @@ void Gf1::MixRun(Voice& v, size_t frames) {
       mix[2 * f + 1] += smp * gr;
     }
     // Running forward inside the sample: the common step; the rest as StepVoice does it.
-    if (!(v.control & 0x43) && pos + inc < v.end) {
+    if (forward && pos + inc < end) {
       pos += inc;
     } else {
       v.position = pos;
       StepVoice(v);
       pos = v.position;
+      forward = !(v.control & 0x43);
     }
     if (kRamp) StepRamp(v);
   }
