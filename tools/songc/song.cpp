@@ -342,6 +342,7 @@ class Compiler {
     else if (k == "speed") { need(1); speed_ = Integer(t[1], 1, 31); }
     else if (k == "channels") { need(1); channels_ = Integer(t[1], 1, 32); }
     else if (k == "restart") { need(1); restart_ = Integer(t[1], 0, 255); }
+    else if (k == "master") { need(1); master_ = Integer(t[1], 0, 64); }
     else if (k == "linear") linear_ = true;
     else if (k == "amiga") linear_ = false;
     else if (k == "channel") { need(2); channelNames_[t[2]] = Integer(t[1], 0, channels_ - 1); }
@@ -514,6 +515,14 @@ class Compiler {
         if (at > def.rows) throw Failure{"the line runs past the pattern's " + std::to_string(def.rows) + " rows"};
       }
     }
+    if (master_ >= 0) {
+      // On the first row of the first position, in the first channel free for it.
+      int c = 0;
+      while (c < channels_ && (m.at(m.orders[0], 0, c).effect || m.at(m.orders[0], 0, c).param)) ++c;
+      if (c == channels_) throw Failure{"no channel free on the first row for the master volume"};
+      m.at(m.orders[0], 0, c).effect = 0x10;
+      m.at(m.orders[0], 0, c).param = static_cast<uint8_t>(master_);
+    }
   }
 
   const std::string& text_;
@@ -521,6 +530,7 @@ class Compiler {
   int line_ = 0;
   std::string title_ = "untitled";
   int tempo_ = 125, speed_ = 6, channels_ = 4, restart_ = 0;
+  int master_ = -1;  // global volume set on the song's first row
   bool linear_ = true;
   std::map<std::string, int> channelNames_;
   std::map<std::string, InstrumentDef> instruments_;

@@ -2,6 +2,7 @@
 //
 //   song "Title"            tempo 125        speed 6        channels 13
 //   restart 0               linear | amiga   channel 4 bass     (names a channel)
+//   master 0-64             global volume, set on the song's first row
 //
 //   instrument NAME         a synthesis recipe (see synth.h), one setting a line:
 //     title "Text"  like OTHER  rate HZ  root NOTE  length SECONDS  loop  bits 8|16
