@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Fuzzes the module check, the loader and the sequencer for a bounded time.
 #   scripts/fuzz-player.sh [SECONDS]   (default $FUZZ_SECONDS, else 60)
-# Builds with clang into build-fuzz/, writes the seed corpus, then runs
-# libFuzzer on a working corpus in build-fuzz/mxm-corpus. Crashes land in
-# build-fuzz/ as crash-* files.
+# Builds with clang into build/fuzz-player/, writes the seed corpus, then
+# runs libFuzzer on a working corpus in build/fuzz-player/mxm-corpus. Crashes
+# land there as crash-* files.
 set -euo pipefail
 seconds="${1:-${FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
-build="$root/build-fuzz"
+build="$root/build/fuzz-player"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \

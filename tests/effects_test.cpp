@@ -77,6 +77,10 @@ const Trace kTraces[] = {
     {"Command06SlidesVolume", 3, {{N().Fx(0x06, 0x20)}, {E().Fx(0x0A, 0)}}, Volume, {32, 34, 36, 36, 38, 40}},
     {"Speed1NoSlideMoves", 1, {{N().Fx(0x0A, 0x04)}, {E().Fx(0x0A, 0x04)}, {E().Fx(0x11, 0x0F)}}, Volume,
      {32, 32, 32}},
+    // The algorithm holds over the rule of thumb "at speed 1 no slide moves":
+    // the ticks of a pattern delay start no row, so the slide moves there.
+    {"Speed1SlidesMoveDuringAPatternDelay", 1, {{N().Fx(0x0A, 0x04), Ev(1).Fx(0x32, 2)}, {}}, Volume,
+     {32, 28, 24, 24, 24}},
     {"SetVolumeLimited", 2, {{N().Fx(0x0C, 0x50)}, {E().Fx(0x0C, 0x10)}}, Volume, {64, 64, 16, 16}},
     {"FineVolumeWithMemory", 1,
      {{N().Fx(0x2E, 0x05)}, {E().Fx(0x2E, 0)}, {E().Fx(0x2F, 0x0A)}, {E().Fx(0x2F, 0)}, {E().Fx(0x2E, 0x40)}},

@@ -75,7 +75,7 @@ TEST_F(GusDriver, ResetMakesAtLeastFourteenVoicesActive) {
   struct Case { uint32_t n, voices; };
   for (const Case c : {Case{4, 14}, Case{14, 14}, Case{20, 20}, Case{32, 32}}) {
     music::ResetVoices(c.n);
-    EXPECT_EQ(S().voiceCount, c.voices);
+    EXPECT_EQ(uint32_t{S().voiceCount}, c.voices);  // a copy: the record is packed
     EXPECT_EQ(card.ActiveVoices(), c.voices);
     for (uint8_t v : {0, 13, 31}) {
       EXPECT_EQ(CardRead8(v, 0x80) & 3, 3) << "voice " << int(v) << " stopped";
@@ -185,7 +185,7 @@ TEST_F(GusDriver, PortSequenceOfANoteStart) {
   EXPECT_EQ(seen, expected);
   EXPECT_EQ(Ch(0).restart, 0);
   EXPECT_EQ(Ch(0).newSample, 0);
-  EXPECT_EQ(Ch(0).startOffset, -1);
+  EXPECT_EQ(int32_t{Ch(0).startOffset}, -1);  // a copy: the record is packed
 }
 
 TEST_F(GusDriver, StartOffsetBeyondTheEndStartsOneBeforeIt) {

@@ -1,9 +1,8 @@
 # The music player's fuzz target and the generator of its seed corpus
 # (clang only; scripts/fuzz-player.sh configures and runs them).
-if(HORIZON_FUZZ)
-  if(NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-    message(FATAL_ERROR "HORIZON_FUZZ needs clang (-DCMAKE_CXX_COMPILER=clang++)")
-  endif()
+if(HORIZON_FUZZ AND NOT CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  message(STATUS "mxm_load_fuzz needs clang (-DCMAKE_CXX_COMPILER=clang++); not built")
+elseif(HORIZON_FUZZ)
   file(GLOB PLAYER_FUZZ_MUSIC CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/music/*.cpp)
   add_executable(mxm_load_fuzz ${CMAKE_SOURCE_DIR}/fuzz/mxm_load_fuzz.cpp ${PLAYER_FUZZ_MUSIC})
   target_include_directories(mxm_load_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
