@@ -2,6 +2,7 @@
 // user runs it.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -40,7 +41,8 @@ bool ReadWav(const fs::path& p, Wav& w) {
 }
 
 fs::path TempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("horizon-sound-" + name);
+  // One folder per process: other runs of the tests may be going on at the same time.
+  fs::path d = fs::temp_directory_path() / ("horizon-sound-" + name + "-" + std::to_string(getpid()));
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
@@ -70,6 +72,7 @@ TEST(WavWriter, LongestStretchSetsTheRateOthersAreConverted) {
   const auto at = std::search(wav.samples.begin(), wav.samples.end(), music.begin() + 2, music.begin() + 200);
   ASSERT_NE(at, wav.samples.end());
   EXPECT_TRUE(std::equal(music.begin() + 2, music.end(), at));
+  fs::remove_all(dir);
 }
 
 TEST(WavWriter, RatesRoundToTheNearestHertz) {
@@ -124,6 +127,7 @@ TEST(MxmtoolPlay, WritesTheCardsOutputToAWavFile) {
 
   EXPECT_EQ(RunTool(tool.string() + " play " + (dir / "missing.mxm").string() + " --wav " + (dir / "x.wav").string()), 1);
   EXPECT_FALSE(fs::exists(dir / "x.wav"));
+  fs::remove_all(dir);
 }
 
 }  // namespace
