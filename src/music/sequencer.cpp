@@ -93,8 +93,8 @@ void AdvanceRow(PlayerState& s) {
   ReadRow(s);
 }
 
-// Envelope level at (point, tick) and the step to the next tick. Points of
-// length 0 are passed at once (the level of the point shows for one tick).
+// Envelope level at (point, tick), on the way to the next point. A point of
+// length 0 shows its own level for one tick and is passed.
 uint8_t EnvelopeValue(const MxmEnvelopePoint* points, uint32_t i, uint32_t t) {
   const auto v0 = static_cast<int16_t>(points[i].value);
   const auto v1 = static_cast<int16_t>(points[i + 1].value);
