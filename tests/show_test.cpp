@@ -2,6 +2,7 @@
 // each ending at its own condition, and Escape inside each part.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -44,6 +45,11 @@ std::vector<Frame> ReadLog(const fs::path& path) {
 
 fs::path DataDir() { return fs::path(HORIZON_BUILD_DIR) / "data"; }
 
+// Logs named per process: several builds may run the show at once on one machine.
+fs::path TempLog(const std::string& name) {
+  return fs::temp_directory_path() / (name + "-" + std::to_string(getpid()) + ".jsonl");
+}
+
 class Show : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -76,7 +82,7 @@ bool SomePartIsAStandIn() {
 
 TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
   if (SomePartIsAStandIn()) GTEST_SKIP() << "some parts are still stand-ins";
-  const fs::path log = fs::temp_directory_path() / "horizon-show.jsonl";
+  const fs::path log = TempLog("horizon-show");
   ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
   const std::vector<PartRun> runs = Runs(ReadLog(log));
   std::vector<int> parts;
@@ -122,7 +128,7 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
 }
 
 TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
-  const fs::path log = fs::temp_directory_path() / "horizon-show-escape.jsonl";
+  const fs::path log = TempLog("horizon-show-escape");
   ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
   // The music time at the middle of each part.
   std::map<int, uint32_t> middle;
@@ -130,7 +136,7 @@ TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
   for (const auto& [part, clock] : middle) {
     SCOPED_TRACE("part " + std::to_string(part));
     const double seconds = static_cast<int32_t>(clock) / 1193182.0;
-    const fs::path esc = fs::temp_directory_path() / "horizon-escape.jsonl";
+    const fs::path esc = TempLog("horizon-escape");
     std::ostringstream args;
     args << "--data " << DataDir().string() << " --escape-at " << seconds << " --log-frames " << esc.string();
     EXPECT_EQ(RunQuiet(args.str()), 0);
@@ -139,6 +145,7 @@ TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
     EXPECT_EQ(frames.back().part, part) << "the show ended inside the part";
   }
   fs::remove(log);
+  fs::remove(TempLog("horizon-escape"));
 }
 
 }  // namespace
