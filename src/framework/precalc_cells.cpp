@@ -4,6 +4,7 @@
 #include "framework/work_arena.h"
 #include "parts/depth_glow.h"
 #include "parts/dissolve_map.h"
+#include "parts/flower_table.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
 #include "platform/pc.h"
@@ -65,6 +66,7 @@ void PrecalcCell(int cell) {
     case 15:  // light map, dissolve map, flower table
       parts::BuildLightMap(pc::Ptr(BallData));
       parts::BuildDissolveMap();
+      parts::BuildFlowerTable();
       break;
     default:
       break;

@@ -9,12 +9,7 @@
 #define PENDING __attribute__((weak))
 
 namespace parts {
-PENDING void TitleTunnel() {}
-PENDING void WordTunnel() {}
-PENDING void FlowerTunnel() {}
-PENDING void StackedTunnel() {}
 PENDING void TorusFlight() {}
-PENDING void TwinTunnel() {}
 PENDING void Greetings() {}
 }  // namespace parts
 
