@@ -42,6 +42,9 @@ constexpr uint32_t TitleCloseStep(uint32_t steps) { return (11u * steps) & 0xFFu
 inline constexpr int32_t kWordX = 130;
 inline constexpr int32_t kWordY = 130;
 inline constexpr int kWordFrames = 11;  // frames each word is shown
+// The word tunnel's second layer: the warped layer just drawn, at the same
+// window and phases, averaged with itself.
+void MixWordLayer(const uint16_t* texture);
 
 // --- flower tunnel ---
 struct FlowerView {
@@ -63,12 +66,15 @@ void DrawFlowerTunnel();
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.
 namespace reference {
 void DrawTitleTunnel(uint16_t* fb);
+void MixWordLayer(const uint16_t* texture);  // MixWarpedTunnel once more
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
 }  // namespace reference
 namespace fast {
 // The two warps from per-frame tables, disc texels gathered a row ahead.
 void DrawTitleTunnel(uint16_t* fb);
+// AverageMix(t, t) = t AND 0xF7DE: each field's lowest bit cleared, no texel read.
+void MixWordLayer(const uint16_t* texture);
 // Row by row from a row pointer into the table.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
