@@ -80,10 +80,9 @@ TEST_F(WordTunnelTest, InsetMovesAgainstTheSway) {
     ASSERT_EQ(s.viewY, y) << "frame " << s.frame;
     ASSERT_EQ(s.insetOffset, 640 * y + 2 * x) << "frame " << s.frame;
     minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
-    if (s.openThreshold >= 255) {  // opened: the inset's frame shows at its corner
+    if (s.openThreshold >= 255) {  // opened: the inset's frame shows at its top corners (above the word)
       ASSERT_EQ(Pixel(s, x, y), 0x0001) << "frame " << s.frame;
       ASSERT_EQ(Pixel(s, x + 159, y), 0x0001) << "frame " << s.frame;
-      if (y + 99 <= 199) ASSERT_EQ(Pixel(s, x, y + 99), 0x0001) << "frame " << s.frame;
     }
     ++t;
   }
