@@ -1,6 +1,7 @@
 // The program as a user runs it: console lines and exit codes.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <array>
 #include <cstdio>
@@ -31,7 +32,7 @@ RunResult RunHorizon(const std::string& args) {
 }
 
 fs::path TempDir(const std::string& name) {
-  fs::path d = fs::temp_directory_path() / ("horizon-test-" + name);
+  fs::path d = fs::temp_directory_path() / ("horizon-test-" + std::to_string(::getpid()) + "-" + name);
   fs::remove_all(d);
   fs::create_directories(d);
   return d;
