@@ -53,6 +53,25 @@ TEST(HorizonBinary, TooLittleMemoryPrintsOutOfMemoryWithCode0) {
   EXPECT_EQ(r.out.find("Building world [\u25A0"), std::string::npos) << "no cell is filled before the allocation";
 }
 
+TEST(HorizonBinary, WithoutACardTheBarStopsAtFifteenCells) {
+  const RunResult r = RunHorizon("--no-gus");
+  EXPECT_EQ(r.code, 0);
+  std::string full = "[";
+  for (int i = 0; i < 15; ++i) full += "\u25A0";
+  EXPECT_NE(r.out.find(full + "\u2219]"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find(full + "\u25A0]"), std::string::npos) << "cell 16 stays empty";
+  EXPECT_NE(r.out.find("    \u25A0 GUS not detected !"), std::string::npos);
+}
+
+TEST(HorizonBinary, ADamagedModuleIsRefusedWithCode1) {
+  const fs::path dir = TempDir("damaged");
+  std::ofstream(dir / "module.mxm", std::ios::binary) << std::string("MXM\0", 4) << std::string(2000, '\xFF');
+  std::ofstream(dir / "ball.raw", std::ios::binary) << std::string(65536, '\1');
+  const RunResult r = RunHorizon("--data " + dir.string());
+  EXPECT_EQ(r.code, 1);
+  EXPECT_NE(r.out.find("    \u25A0 module.mxm: "), std::string::npos) << r.out;
+}
+
 TEST(HorizonBinary, HelpNamesTheOptions) {
   const RunResult r = RunHorizon("--help");
   EXPECT_EQ(r.code, 0);
