@@ -499,6 +499,17 @@ TEST(MxmWriter, InstrumentRecord) {
   EXPECT_EQ(static_cast<int16_t>(x.u16(s + 0xC)), -3 * 256 - 200);
 }
 
+TEST(MxmWriter, NotesAutoVibratoAsNotPlayed) {
+  Module m = Basic();
+  m.instruments[0].vibratoDepth = 4;
+  m.instruments[0].vibratoRate = 10;
+  ConvertReport r;
+  const Mxm x = ConvertToMxm(m, &r);
+  ASSERT_EQ(r.notes.size(), 1u);
+  EXPECT_EQ(r.notes[0], "instrument 1: auto-vibrato is not played");
+  EXPECT_EQ(x.u8(x.instrument(1) + 0x066 + 2), 4u) << "kept in the record's unread bytes";
+}
+
 TEST(MxmWriter, EnvelopeSustainAndLoop) {
   Module m = Basic();
   Envelope& e = m.instruments[0].volume;

@@ -38,8 +38,14 @@ add_custom_target(horizon_data ALL DEPENDS ${HORIZON_MODULE} ${HORIZON_BALL})
 set(HORIZON_DATA_FILES ${HORIZON_MODULE} ${HORIZON_BALL})
 
 # The test binary is made after the modules: link it to the library then.
+# Debian's libxmp, when present, is the reference player of the comparison test.
+pkg_check_modules(XMP QUIET IMPORTED_TARGET libxmp)
 function(horizon_songtools_link_tests)
   if(TARGET horizon_tests)
+    if(TARGET PkgConfig::XMP)
+      target_link_libraries(horizon_tests PRIVATE PkgConfig::XMP)
+      target_compile_definitions(horizon_tests PRIVATE HORIZON_LIBXMP=1)
+    endif()
     target_link_libraries(horizon_tests PRIVATE horizon_xm)
     add_dependencies(horizon_tests horizon_data mxmtool)
     add_dependencies(horizon_tests songc)

@@ -371,6 +371,8 @@ bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report,
     o.put8(at + kInsVibrato + 2, ins.vibratoDepth);
     o.put8(at + kInsVibrato + 3, ins.vibratoRate);
     const std::string who = "instrument " + std::to_string(i + 1);
+    if (ins.vibratoDepth && ins.vibratoRate && !ins.samples.empty())
+      report.notes.push_back(who + ": auto-vibrato is not played");
     PutEnvelope(o, at, kInsVolume, 0x06E, ConvertEnvelope(ins.volume, 64, who + " volume", report.notes));
     PutEnvelope(o, at, kInsPanning, 0x0A2, ConvertEnvelope(ins.panning, 32, who + " panning", report.notes));
     for (size_t s = 0; s < ins.samples.size(); ++s) {
