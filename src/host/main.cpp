@@ -4,6 +4,7 @@
 
 #include "host/options.h"
 #include "host/run.h"
+#include "host/video_output.h"
 
 int main(int argc, char** argv) {
   host::Options o;
@@ -13,7 +14,8 @@ int main(int argc, char** argv) {
       "paced by a tracker module on a Gravis UltraSound) running on its own virtual PC.\n"
       "The data files module.mxm and ball.raw come from the program's own archive, or from --data DIR."};
   app.set_version_flag("--version", "horizon 0.1");
-  app.add_flag("--headless", o.headless, "Run without window or sound device, on deterministic virtual time");
+  app.add_flag("--headless", o.headless,
+               "Run without window or sound device, on deterministic virtual time (the default without a display)");
   app.add_option("--data", o.dataDir, "Read module.mxm and ball.raw from DIR alone (not from the program's archive)")
       ->type_name("DIR");
   app.add_option("--escape-at", o.escapeAt, "Hold Escape from this point of music time, in seconds")
@@ -38,11 +40,24 @@ int main(int argc, char** argv) {
                  "Write the whole WorkArena (12,999,999 bytes) right after the precalculation")
       ->type_name("FILE");
   app.add_flag("--precalc-only", o.precalcOnly, "Stop after the precalculation (exit code 0)");
+  // Picture output.
+  app.add_option("--video-card", o.videoCard, "The video card's VESA BIOS: a profile name, or list to show them")
+      ->type_name("NAME")->capture_default_str();
+  app.add_option("--record", o.record, "Record the monitor and the sound to an MP4 file (headless, needs ffmpeg)")
+      ->type_name("FILE.mp4");
+  app.add_option("--frames", o.framesDir, "Write the monitor's picture at every retrace as numbered PNG files (headless)")
+      ->type_name("DIR");
+  app.add_option("--dump-frames", o.dumpFramesDir,
+                 "Write the raw FrameBuffer (153600 bytes, RGB565 little-endian) at every PresentFrame")
+      ->type_name("DIR");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {
     return app.exit(e);
   }
-  o.headless = true;  // the window arrives with the picture output
+  if (o.videoCard == "list") {
+    host::PrintVideoCards(stdout);
+    return 0;
+  }
   return host::RunDemo(o);
 }

@@ -11,6 +11,7 @@
 #include "framework/work_arena.h"
 #include "host/frame_log.h"
 #include "host/sound.h"
+#include "host/video_output.h"
 #include "platform/archive.h"
 #include "platform/dos.h"
 #include "platform/extender.h"
@@ -24,12 +25,14 @@ namespace host {
 namespace {
 
 FrameLog* gFrameLog = nullptr;
+VideoOutput* gVideo = nullptr;
 std::string gDumpArena;
 bool gPrecalcOnly = false;
 bool gDumpFailed = false;
 
 void OnPresent() {
   if (gFrameLog) gFrameLog->Frame();
+  if (gVideo) gVideo->OnPresent();
 }
 
 void OnPrecalcDone() {
@@ -58,10 +61,16 @@ int RunDemo(const Options& o) {
   cfg.programPath = o.programPath;
   cfg.frameCost = platform::SecondsToClock(o.frameCostMs / 1000.0);
   cfg.consoleIsTerminal = isatty(STDOUT_FILENO) != 0;
+  cfg.videoCard = o.videoCard;
 
   FrameLog frameLog;
   if (!o.logFrames.empty() && !frameLog.Open(o.logFrames)) {
     std::fprintf(stderr, "horizon: cannot write the frame log %s\n", o.logFrames.c_str());
+    return 2;
+  }
+  VideoOutput video;  // window, recorder, picture files
+  if (std::string error; !video.Prepare(o, error)) {
+    std::fprintf(stderr, "horizon: %s\n", error.c_str());
     return 2;
   }
 
@@ -85,12 +94,17 @@ int RunDemo(const Options& o) {
   };
   // Sound: the card at the ULTRASND port, --wav, the sound device.
   std::string soundError;
-  const std::unique_ptr<Sound> sound = AttachSound(m, o, soundError);
+  Options run = o;
+  run.headless = !video.Windowed();  // the sound device plays only beside the window, on real time
+  const std::unique_ptr<Sound> sound = AttachSound(m, run, soundError);
   if (!sound) {
     std::fprintf(stderr, "horizon: %s\n", soundError.c_str());
     return 2;
   }
 
+  video.Attach(m);
+  if (video.Recording()) video.SetSound(sound->Feed(Recorder::kSoundRate));
+  gVideo = &video;
   gFrameLog = o.logFrames.empty() ? nullptr : &frameLog;
   gDumpArena = o.dumpArena;
   gPrecalcOnly = o.precalcOnly;
@@ -103,7 +117,12 @@ int RunDemo(const Options& o) {
   video::PresentObserver = nullptr;
   framework::AfterPrecalc = nullptr;
   gFrameLog = nullptr;
+  gVideo = nullptr;
   if (cfg.consoleIsTerminal) std::fputs("\n", stdout);
+  if (std::string error; !video.Finish(error)) {  // the recorder takes the last of the sound first
+    std::fprintf(stderr, "horizon: %s\n", error.c_str());
+    return code ? code : 2;
+  }
   if (std::string error; !sound->Finish(error)) {
     std::fprintf(stderr, "horizon: %s\n", error.c_str());
     return code ? code : 2;

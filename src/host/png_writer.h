@@ -1,0 +1,12 @@
+// PNG files of RGB pictures (libpng), written whole or not at all.
+#pragma once
+#include <cstdint>
+#include <string>
+
+namespace host {
+
+// Writes w x h RGB (3 bytes per pixel, rows from the top) to `path` through a
+// temporary file renamed into place. False with `error` set when it fails.
+bool WritePng(const std::string& path, int w, int h, const uint8_t* rgb, std::string& error);
+
+}  // namespace host

@@ -1,0 +1,144 @@
+#include "host/video_output.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "framework/work_arena.h"
+#include "host/png_writer.h"
+#include "host/window_sdl.h"
+#include "platform/vesa_bios.h"
+#include "platform/vga.h"
+
+namespace host {
+
+namespace {
+
+constexpr int kPngWidth = 640, kPngHeight = 480;  // the monitor's 4:3
+constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
+
+// Makes the folder if needed and tries a file in it.
+bool WritableDir(const std::string& dir, const char* option, std::string& error) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  const std::string probe = dir + "/.horizon-probe";
+  const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    error = std::string("cannot write into ") + dir + " (" + option + "): " + std::strerror(errno);
+    return false;
+  }
+  close(fd);
+  unlink(probe.c_str());
+  return true;
+}
+
+std::string Numbered(const std::string& dir, uint64_t n, const char* ext) {
+  char name[32];
+  std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n), ext);
+  return dir + name;
+}
+
+bool WriteWhole(const std::string& path, const void* data, size_t bytes) {
+  const std::string temp = path + ".part";
+  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(data, 1, bytes, f) == bytes;
+  if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
+    std::remove(temp.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void PrintVideoCards(std::FILE* out) {
+  for (const platform::CardProfile& p : platform::CardProfiles())
+    std::fprintf(out, "%-18s %s\n", p.name.c_str(), p.description.c_str());
+}
+
+VideoOutput::VideoOutput() = default;
+VideoOutput::~VideoOutput() = default;
+
+bool VideoOutput::Prepare(const Options& o, std::string& error) {
+  if (!platform::FindCardProfile(o.videoCard)) {
+    error = "no video card profile named " + o.videoCard + " (--video-card list shows them)";
+    return false;
+  }
+  if (!o.framesDir.empty() && !WritableDir(o.framesDir, "--frames", error)) return false;
+  if (!o.dumpFramesDir.empty() && !WritableDir(o.dumpFramesDir, "--dump-frames", error)) return false;
+  framesDir_ = o.framesDir;
+  dumpDir_ = o.dumpFramesDir;
+  if (!o.record.empty()) {
+    recorder_ = std::make_unique<Recorder>();
+    if (!recorder_->Open(o.record, error)) {
+      recorder_.reset();
+      return false;
+    }
+  }
+  // Files of the picture are made on virtual time: the window is for watching.
+  const bool headless = o.headless || !o.record.empty() || !o.framesDir.empty();
+  if (!headless && Window::DisplayNamed()) {
+    window_ = std::make_unique<Window>();
+    std::string why;
+    if (!window_->Init(why)) window_.reset();  // no usable display: headless after all
+  }
+  return true;
+}
+
+void VideoOutput::Attach(platform::Machine& m) {
+  m_ = &m;
+  if (recorder_ || !framesDir_.empty()) {
+    auto previous = m.hooks().vsync;
+    m.hooks().vsync = [this, previous](platform::Clock at) {
+      if (previous) previous(at);
+      Retrace(at);
+    };
+  }
+  if (window_) window_->Attach(m);
+}
+
+void VideoOutput::SetSound(std::function<void(platform::Clock, std::vector<int16_t>&)> take) {
+  if (recorder_) recorder_->SetSound({Recorder::kSoundRate, std::move(take)});
+}
+
+void VideoOutput::Retrace(platform::Clock at) {
+  platform::ScanOut(m_->vga(), monitor_);
+  ++retraces_;
+  if (recorder_) recorder_->Retrace(at, monitor_);
+  if (!framesDir_.empty() && error_.empty()) {
+    platform::ScaleNearest(monitor_, kPngWidth, kPngHeight, png_);
+    std::string why;
+    if (!WritePng(Numbered(framesDir_, retraces_, "png"), kPngWidth, kPngHeight, png_.rgb.data(), why))
+      error_ = why;
+  }
+}
+
+void VideoOutput::OnPresent() {
+  ++presents_;
+  if (dumpDir_.empty() || !error_.empty() || !framework::gArena.FrameBuffer) return;
+  // Little-endian RGB565, as the picture lies in memory.
+  const std::string path = Numbered(dumpDir_, presents_, "rgb565");
+  if (!WriteWhole(path, framework::gArena.FrameBuffer, kFrameBufferBytes)) error_ = "could not write " + path;
+}
+
+bool VideoOutput::Finish(std::string& error) {
+  if (window_) window_->Detach();
+  bool ok = error_.empty();
+  if (!ok) error = error_;
+  if (recorder_ && m_) {
+    std::string why;
+    if (!recorder_->Finish(m_->Now(), why)) {
+      if (ok) error = why;
+      ok = false;
+    }
+  }
+  recorder_.reset();
+  window_.reset();
+  return ok;
+}
+
+}  // namespace host

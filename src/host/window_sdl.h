@@ -1,0 +1,67 @@
+// The monitor as a window (SDL2): it opens when the program sets its first
+// graphics mode and shows the scan-out at every virtual retrace, at the 4:3
+// shape of a monitor, scaled with sharp pixels. Keys reach the virtual
+// keyboard as set-1 scan codes; Alt+Enter or F11 switch to full screen.
+// Closing the window holds Escape, which ends the demo as the key does.
+//
+// While it is attached the machine runs in real time: its clock is held to the
+// wall clock, and a stall of the host (the precalculation, a dragged window)
+// is skipped rather than raced through afterwards.
+#pragma once
+#include <chrono>
+#include <cstdint>
+#include <string>
+
+#include "platform/machine.h"
+#include "platform/scanout.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace host {
+
+class Window {
+ public:
+  // A display is named in the environment ($DISPLAY or $WAYLAND_DISPLAY).
+  static bool DisplayNamed();
+  // Set-1 make code of an SDL scancode (0 = none).
+  static uint8_t ScanCode(int sdlScancode);
+
+  ~Window();
+  // Starts SDL's video subsystem: false (with `error`) when there is no display to use.
+  bool Init(std::string& error);
+  // Takes the machine's retrace, wall-clock and sleep hooks (keeping an earlier retrace hook).
+  void Attach(platform::Machine& m);
+  void Detach();
+
+  bool Opened() const { return window_ != nullptr; }
+  bool Closed() const { return closed_; }
+  uint64_t FramesShown() const { return shown_; }
+  uint32_t WindowId() const;
+
+ private:
+  void Retrace(platform::Clock at);
+  void Pump();
+  void Open();
+  void Show();
+  void Close();
+  platform::Clock WallClock();
+  void SleepUntil(platform::Clock until);
+
+  platform::Machine* m_ = nullptr;
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  bool closed_ = false;
+  bool openFailed_ = false;
+  bool fullscreen_ = false;
+  uint64_t shown_ = 0;
+  platform::Picture picture_;
+  std::chrono::steady_clock::time_point wallStart_;
+  platform::Clock machineStart_ = 0;
+};
+
+}  // namespace host
