@@ -18,7 +18,29 @@ namespace {
 inline uint8_t Widen5(uint32_t v) { return static_cast<uint8_t>((v << 3) | (v >> 2)); }
 inline uint8_t Widen6(uint32_t v) { return static_cast<uint8_t>((v << 2) | (v >> 4)); }
 
+// RGB565 to the three bytes, one table entry per pixel value.
+struct Rgb565Table {
+  uint8_t rgb[65536][4];
+  Rgb565Table() {
+    for (uint32_t p = 0; p < 65536; ++p) {
+      rgb[p][0] = Widen5(p >> 11);
+      rgb[p][1] = Widen6((p >> 5) & 63);
+      rgb[p][2] = Widen5(p & 31);
+      rgb[p][3] = 0;
+    }
+  }
+};
+const Rgb565Table& Table565() {
+  static const Rgb565Table table;
+  return table;
+}
+
 void DecodeLine(const uint8_t* src, int width, bool rgb565, uint8_t* dst) {
+  if (rgb565) {
+    const Rgb565Table& t = Table565();
+    for (int x = 0; x < width; ++x, src += 2, dst += 3) std::memcpy(dst, t.rgb[src[0] | (src[1] << 8)], 3);
+    return;
+  }
   for (int x = 0; x < width; ++x, src += 2, dst += 3) {
     const uint32_t p = src[0] | (uint32_t{src[1]} << 8);
     if (rgb565) {

@@ -1,0 +1,177 @@
+// --record through Debian's ffmpeg, checked with ffprobe and by decoding the
+// film again; --frames and --dump-frames beside it. Skipped without ffmpeg.
+#include "host/recorder.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "support/mxm_builder.h"
+
+namespace host {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Output of a command line made of fixed words and our own temporary paths.
+std::string Capture(const std::string& cmd, int* code = nullptr) {
+  std::string out;
+  if (std::FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    const int status = pclose(p);
+    if (code) *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  return out;
+}
+
+std::string Probe(const fs::path& file, const std::string& entries) {
+  std::string s = Capture("ffprobe -v error -select_streams v:0 -show_entries " + entries +
+                          " -of default=noprint_wrappers=1:nokey=1 '" + file.string() + "'");
+  while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+  return s;
+}
+
+class Recording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (FindFfmpeg().empty() || Capture("command -v ffprobe").empty()) GTEST_SKIP() << "no ffmpeg/ffprobe";
+    dir_ = fs::temp_directory_path() / ("horizon-recorder-test-" + std::to_string(getpid()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  // A module of `orders` patterns of 16 rows (about 1.9 s each) and a mask.
+  fs::path Data(int orders) {
+    const fs::path data = dir_ / "data";
+    fs::create_directories(data);
+    mxmtest::Module song;
+    song.instruments.push_back(mxmtest::Instrument::Simple(0, 64));
+    song.samples8.assign(64, 0);
+    song.patterns.push_back(mxmtest::Pattern(16));
+    song.orders.assign(static_cast<size_t>(orders), 0);
+    const std::vector<uint8_t> file = song.Build();
+    std::ofstream(data / "module.mxm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
+    std::ofstream(data / "ball.raw", std::ios::binary) << std::string(65536, '\x40');
+    return data;
+  }
+
+  int Horizon(const std::string& args, std::string* err = nullptr, const std::string& env = "") {
+    int code = -1;
+    const std::string e = Capture(env + " '" + std::string(HORIZON_BINARY) + "' " + args + " 2>&1 >/dev/null", &code);
+    if (err) *err = e;
+    return code;
+  }
+
+  fs::path dir_;
+};
+
+// 1 s of a 60 Hz mode: 70 frames, where each 1/70 s shows the last retrace
+// before it, so one retrace in six is shown twice.
+TEST_F(Recording, SixtyHertzIsRepeatedIntoSeventyFramesPerSecond) {
+  const fs::path out = dir_ / "sixty.mp4";
+  Recorder r;
+  std::string error;
+  ASSERT_TRUE(r.Open(out.string(), error)) << error;
+  platform::Picture pic;
+  pic.Resize(6, 1);
+  for (int k = 0; k < 60; ++k) {
+    for (int bit = 0; bit < 6; ++bit)  // retrace k in binary, one black or white stripe per bit
+      std::fill_n(pic.rgb.begin() + bit * 3, 3, static_cast<uint8_t>((k >> (5 - bit)) & 1 ? 255 : 0));
+    r.Retrace(static_cast<platform::Clock>(k) * platform::kPitHz / 60, pic);
+  }
+  ASSERT_TRUE(r.Finish(platform::kPitHz - 1, error)) << error;
+  ASSERT_TRUE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(out.string() + ".video.part"));
+  EXPECT_EQ(Probe(out, "stream=r_frame_rate"), "70/1");
+  EXPECT_EQ(Probe(out, "stream=width,height"), "1280\n960");
+
+  // Decode the stripes again and read back which retrace each frame shows.
+  const std::string rgb =
+      Capture("ffmpeg -v error -i '" + out.string() + "' -vf scale=6:1:flags=area -pix_fmt rgb24 -f rawvideo -");
+  ASSERT_EQ(rgb.size(), 70u * 6 * 3);
+  for (int n = 0; n < 70; ++n) {
+    int shown = 0;
+    for (int bit = 0; bit < 6; ++bit) shown = shown * 2 + (static_cast<uint8_t>(rgb[(n * 6 + bit) * 3]) > 128);
+    EXPECT_EQ(shown, n * 60 / 70) << "frame " << n;
+  }
+}
+
+TEST_F(Recording, TheRunWritesAPlayableFilm) {
+  const fs::path data = Data(6), film = dir_ / "show.mp4";
+  ASSERT_EQ(Horizon("--headless --data '" + data.string() + "' --escape-at 3 --record '" + film.string() + "'"), 0);
+  ASSERT_TRUE(fs::exists(film));
+  EXPECT_EQ(Probe(film, "stream=codec_name"), "h264");
+  EXPECT_EQ(Probe(film, "stream=width,height"), "1280\n960");
+  EXPECT_EQ(Probe(film, "stream=r_frame_rate"), "70/1");
+  EXPECT_EQ(Probe(film, "stream=pix_fmt"), "yuv420p");
+  // Escape is held from 3 s of music time on: the film ends soon after.
+  const double duration = std::stod(Probe(film, "format=duration"));
+  EXPECT_GT(duration, 3.0);
+  EXPECT_LT(duration, 4.5);
+  const int frames = std::stoi(Probe(film, "stream=nb_frames"));
+  EXPECT_NEAR(frames, duration * 70, 2);
+  for (const auto& f : fs::directory_iterator(dir_))
+    EXPECT_EQ(f.path().string().find(".part"), std::string::npos) << f.path();  // no temporary left
+}
+
+TEST_F(Recording, OutputProblemsAreReportedBeforeTheDemoStarts) {
+  const fs::path data = Data(3);
+  struct Case {
+    std::string args, env, message;
+  };
+  const Case cases[] = {
+      {"--record '" + (dir_ / "missing" / "x.mp4").string() + "'", "", "cannot write"},
+      {"--record '" + (dir_ / "x.mp4").string() + "'", "PATH=/nonexistent", "needs ffmpeg"},
+      {"--frames /proc/horizon-test", "", "cannot write into /proc/horizon-test (--frames)"},
+      {"--video-card nosuchcard", "", "no video card profile named nosuchcard"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    std::string err;
+    EXPECT_EQ(Horizon("--headless --data '" + data.string() + "' " + c.args, &err, c.env), 2);
+    EXPECT_NE(err.find(c.message), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "x.mp4"));
+  }
+}
+
+TEST_F(Recording, FramesAndDumps) {
+  const fs::path data = Data(3), frames = dir_ / "frames", dumps = dir_ / "dumps";
+  ASSERT_EQ(Horizon("--headless --data '" + data.string() + "' --escape-at 1 --frames '" + frames.string() +
+                    "' --dump-frames '" + dumps.string() + "' --log-frames '" + (dir_ / "log").string() + "'"),
+            0);
+  // One PNG per retrace, 640x480; one dump of 153600 bytes per presented frame.
+  ASSERT_TRUE(fs::exists(frames / "000001.png"));
+  std::ifstream png(frames / "000001.png", std::ios::binary);
+  uint8_t head[24] = {};
+  png.read(reinterpret_cast<char*>(head), sizeof head);
+  EXPECT_EQ((head[16] << 24 | head[17] << 16 | head[18] << 8 | head[19]), 640);  // IHDR width
+  EXPECT_EQ((head[20] << 24 | head[21] << 16 | head[22] << 8 | head[23]), 480);  // and height
+  size_t pngs = 0, raws = 0;
+  for (const auto& f : fs::directory_iterator(frames)) pngs += f.path().extension() == ".png";
+  for (const auto& f : fs::directory_iterator(dumps)) {
+    ++raws;
+    EXPECT_EQ(f.path().extension(), ".rgb565");
+    EXPECT_EQ(fs::file_size(f.path()), 153600u);
+  }
+  size_t logged = 0;
+  std::ifstream log(dir_ / "log");
+  for (std::string line; std::getline(log, line);) ++logged;
+  EXPECT_EQ(raws, logged);
+  EXPECT_TRUE(fs::exists(dumps / "000001.rgb565"));
+  EXPECT_GE(pngs, 60u);  // more than a second of monitor at 60-70 Hz
+}
+
+}  // namespace
+}  // namespace host
