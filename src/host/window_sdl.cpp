@@ -5,6 +5,10 @@
 #include <cstdlib>
 #include <thread>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include "platform/keyboard.h"
 #include "platform/vga.h"
 
@@ -57,6 +61,19 @@ constexpr KeyCode kKeys[] = {
     {SDL_SCANCODE_PAGEDOWN, 0x51}, {SDL_SCANCODE_INSERT, 0x52}, {SDL_SCANCODE_DELETE, 0x53},
 };
 
+// SDL and the libraries it loads (X11, D-Bus) keep some memory until the
+// process ends, some of it in modules they unload again; the leak checker of
+// sanitizer builds is told to look away from what is allocated inside SDL.
+struct InsideSdl {
+#if defined(__SANITIZE_ADDRESS__)
+  InsideSdl() { __lsan_disable(); }
+  ~InsideSdl() { __lsan_enable(); }
+#else
+  InsideSdl() {}  // user-provided: a scope guard, not an unused variable
+  ~InsideSdl() {}
+#endif
+};
+
 }  // namespace
 
 bool Window::DisplayNamed() {
@@ -72,6 +89,7 @@ uint8_t Window::ScanCode(int sdlScancode) {
 }
 
 Window::~Window() {
+  InsideSdl sdl;
   Detach();
   Close();
   if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -82,6 +100,7 @@ bool Window::Init(std::string& error) {
     error = "no display";
     return false;
   }
+  InsideSdl sdl;
   SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
@@ -134,7 +153,10 @@ void Window::SleepUntil(platform::Clock until) {
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= target) return;
-    Pump();
+    {
+      InsideSdl sdl;
+      Pump();
+    }
     std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(target - now, std::chrono::milliseconds(4)));
   }
 }
@@ -231,6 +253,7 @@ void Window::Show() {
 }
 
 void Window::Retrace(platform::Clock at) {
+  InsideSdl sdl;
   Pump();
   if (closed_ || openFailed_ || !m_) return;
   if (!window_) {
