@@ -30,6 +30,11 @@ Module Valid() {
 }
 
 void Put32(std::vector<uint8_t>& f, size_t at, uint32_t v) { std::memcpy(&f[at], &v, 4); }
+uint32_t Read32(const std::vector<uint8_t>& f, size_t at) {
+  uint32_t v;
+  std::memcpy(&v, &f[at], 4);
+  return v;
+}
 
 struct Damage {
   const char* name;
@@ -126,6 +131,23 @@ const Damage kDamages[] = {
     {"SampleStartPastTheBlock",
      [] { return Built([](Module& m) { m.instruments[0].samples[0].start = 0xFFFFFF; }); },
      "instrument 1 sample 0 points past"},
+    // Found by the fuzzer: a delta-coded sample block laid over the instrument
+    // record passed the check, then decoding rewrote the instrument's sample
+    // count and the player read sample headers past the end of the file.
+    {"DeltaBlockOverTheInstruments",
+     [] {
+       return Patched([](Module&, auto& f) {
+         const uint32_t instrument = Read32(f, 0x150);
+         Put32(f, 0x1C, instrument);
+         Put32(f, 0x20, static_cast<uint32_t>(f.size()) - instrument);
+         Put32(f, 0x24, 0);
+         f[0x1A] |= 0x04;
+       });
+     },
+     "instrument 1"},
+    {"SampleBlockOverTheHeader",
+     [] { return Patched([](Module&, auto& f) { Put32(f, 0x1C, 0x100); }); },
+     "the sample data overlap the header"},
     // 16-bit addresses count words: word 65 is byte 130 of a 128-byte block.
     {"SixteenBitSamplePastTheBlock", [] { return Built([](Module& m) { m.instruments[0].samples[1].end = 65; }); },
      "instrument 1 sample 1 points past the end of the sample data"},

@@ -1,7 +1,9 @@
 // A module is outside input. The player follows its offsets, counts, rows and
 // envelope indices without looking, so everything it will follow is checked
 // once here, against the file's size, before LoadModule.
+#include <cstddef>
 #include <cstring>
+#include <vector>
 #include <string>
 
 #include "music/music.h"
@@ -105,6 +107,7 @@ struct Checker {
     if (h.instrumentCount > 128) return Fail(std::to_string(h.instrumentCount) + " instruments (at most 128)");
     const uint64_t blockBytes = uint64_t{h.sampleBytes8} + 2 * uint64_t{h.sampleWords16};
     if (!Inside(h.sampleOffset, blockBytes)) return Fail("the sample data run past the end of the file");
+    if (blockBytes && h.sampleOffset < sizeof(MxmHeader)) return Fail("the sample data overlap the header");
 
     bool checked[256] = {};
     for (uint32_t pos = 0; pos < h.songLength; ++pos) {
@@ -124,7 +127,18 @@ struct Checker {
 bool CheckModule(const uint8_t* module, uint32_t bytes, std::string& why) {
   why.clear();
   Checker c{module, bytes, why};
-  return c.Module();
+  if (!c.Module()) return false;
+  // Loading decodes the sample block in place. A block that overlaps the
+  // patterns or instruments changes them after this check, so what the player
+  // will follow is checked again as it will be after decoding.
+  MxmHeader h;
+  std::memcpy(&h, module, sizeof h);
+  if (!(h.flags & kFlagDeltaCoded)) return true;
+  std::vector<uint8_t> decoded(module, module + bytes);
+  decoded[offsetof(MxmHeader, flags)] = static_cast<uint8_t>(h.flags & ~kFlagDeltaCoded);
+  DecodeDeltas(decoded.data() + h.sampleOffset, h.sampleBytes8, h.sampleWords16);
+  Checker again{decoded.data(), bytes, why};
+  return again.Module();
 }
 
 }  // namespace music

@@ -78,6 +78,21 @@ inline constexpr uint8_t kFlagLinearPitch = 0x01;  // clear: period pitch
 inline constexpr uint8_t kFlagKeepPanning = 0x02;  // a new instrument leaves the channel's panning alone
 inline constexpr uint8_t kFlagDeltaCoded = 0x04;   // the sample data are delta-coded
 
+// Undoes the delta coding of a sample block in place: running sums, modulo 256
+// and 65536, through each whole part of the block.
+inline void DecodeDeltas(uint8_t* block, uint32_t bytes8, uint32_t words16) {
+  uint8_t running8 = 0;
+  for (uint32_t i = 0; i < bytes8; ++i) block[i] = running8 = static_cast<uint8_t>(running8 + block[i]);
+  uint8_t* words = block + bytes8;
+  uint16_t running16 = 0;
+  for (uint32_t i = 0; i < words16; ++i) {
+    const uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
+    running16 = static_cast<uint16_t>(running16 + w);
+    words[2 * i] = static_cast<uint8_t>(running16);
+    words[2 * i + 1] = static_cast<uint8_t>(running16 >> 8);
+  }
+}
+
 inline constexpr uint8_t kModeSixteenBit = 0x04;   // voice control bit 2
 
 inline constexpr uint32_t kMaxEnvelopePoints = 12;

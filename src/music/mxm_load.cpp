@@ -29,20 +29,6 @@ void BuildVolumeTable(PlayerState& s) {
   s.volumeTable[256] = 0xEFFF;
 }
 
-// Running sums, modulo 256 and 65536, through each whole part of the block.
-void DecodeDeltas(uint8_t* block, uint32_t bytes8, uint32_t words16) {
-  uint8_t running8 = 0;
-  for (uint32_t i = 0; i < bytes8; ++i) block[i] = running8 = static_cast<uint8_t>(running8 + block[i]);
-  uint8_t* words = block + bytes8;
-  uint16_t running16 = 0;
-  for (uint32_t i = 0; i < words16; ++i) {
-    uint16_t w = static_cast<uint16_t>(words[2 * i] | (words[2 * i + 1] << 8));
-    running16 = static_cast<uint16_t>(running16 + w);
-    words[2 * i] = static_cast<uint8_t>(running16);
-    words[2 * i + 1] = static_cast<uint8_t>(running16 >> 8);
-  }
-}
-
 }  // namespace
 
 uint32_t LoadModule(uint32_t workArea, uint32_t maxCounts, uint32_t module, uint32_t gusPort,
