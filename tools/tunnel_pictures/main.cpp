@@ -1,0 +1,123 @@
+// tunnel_pictures DIR: runs the tunnel parts after the real precalculation, at
+// one step per frame, and writes one presented frame of each as a PNG
+// (320x200, the part of the picture the 320x200 mode shows):
+//   title_tunnel_banner.png  part 6 before order 3: the banner
+//   title_tunnel_emblem.png  part 6 at order 3: the emblem and the inverted title
+//   word_tunnel.png          part 7: the swaying tunnel, the inset and a word
+//   flower_tunnel.png        part 8: the four-lobed tunnel under the marble layer
+//   stacked_tunnel.png       part 9: the three stacked layers
+//   twin_tunnel.png          part 11: the teal tunnel and the nebula tunnel
+#include <png.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "framework/demo_main.h"
+#include "framework/frame.h"
+#include "framework/work_arena.h"
+#include "parts/dissolve_map.h"
+#include "parts/flower_table.h"
+#include "parts/tunnel_cycle.h"
+#include "parts/tunnel_parts.h"
+#include "precalc/layers.h"
+
+namespace {
+
+bool WritePng(const std::string& path, const uint16_t* pixels, int width, int height) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
+               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      const uint16_t c = pixels[y * 320 + x];
+      const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+      row[x * 3] = static_cast<uint8_t>((r << 3) | (r >> 2));
+      row[x * 3 + 1] = static_cast<uint8_t>((g << 2) | (g >> 4));
+      row[x * 3 + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
+    }
+    png_write_row(png, row.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  std::fclose(f);
+  return true;
+}
+
+// One step per frame at a fixed song order; keeps the picture presented at
+// frame `keep` and ends the part there.
+class PictureCycle final : public parts::TunnelCycle {
+ public:
+  PictureCycle(uint8_t order, int keep) : order_(order), keep_(keep) {}
+  void Start(bool) override {}
+  uint32_t Wait(uint32_t) override {
+    if (frames_ == keep_) throw Kept{};
+    ++frames_;
+    framework::FrameStep = 1;
+    return 1;
+  }
+  void Present() override {
+    if (frames_ == keep_) kept.assign(framework::gArena.FrameBuffer, framework::gArena.FrameBuffer + 64000);
+  }
+  uint16_t Position() override { return static_cast<uint16_t>(order_ << 8); }
+  void Flash() override {}
+  struct Kept {};
+  std::vector<uint16_t> kept;
+
+ private:
+  uint8_t order_;
+  int keep_;
+  int frames_ = 0;
+};
+
+bool Picture(const std::string& path, void (*part)(parts::TunnelCycle&), uint8_t partIndex, uint8_t order,
+             int keep) {
+  framework::PartIndex = partIndex;
+  PictureCycle cycle(order, keep);
+  try {
+    part(cycle);
+  } catch (const PictureCycle::Kept&) {
+  } catch (const framework::PartEnded&) {
+  }
+  if (cycle.kept.empty() || !WritePng(path, cycle.kept.data(), 320, 200)) {
+    std::fprintf(stderr, "tunnel_pictures: could not write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: tunnel_pictures DIR\n");
+    return 2;
+  }
+  const std::string dir = argv[1];
+  std::vector<uint8_t> block(framework::kWorkArenaBytes);
+  framework::gArena = framework::LayOutWorkArena(block.data(), 0);
+  for (int cell = 2; cell <= 10; ++cell) framework::PrecalcCell(cell);
+  parts::BuildDissolveMap();
+  parts::BuildFlowerTable();
+
+  bool ok = true;
+  ok &= Picture(dir + "/title_tunnel_banner.png", parts::RunTitleTunnel, 6, 0, 40);
+  parts::BannerFlag = 0;
+  ok &= Picture(dir + "/title_tunnel_emblem.png", parts::RunTitleTunnel, 6, 3, 90);
+  ok &= Picture(dir + "/word_tunnel.png", parts::RunWordTunnel, 7, 0, 60);
+  ok &= Picture(dir + "/flower_tunnel.png", parts::RunFlowerTunnel, 8, 0, 80);
+  ok &= Picture(dir + "/stacked_tunnel.png", parts::RunStackedTunnel, 9, 0, 70);
+  ok &= Picture(dir + "/twin_tunnel.png", parts::RunTwinTunnel, 11, 0, 70);
+  return ok ? 0 : 1;
+}
