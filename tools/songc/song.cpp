@@ -162,9 +162,11 @@ std::map<std::string, double> Options(const std::vector<std::string>& t, size_t 
 }
 
 void Only(const std::map<std::string, double>& o, std::initializer_list<const char*> allowed) {
-  for (const auto& [k, v] : o)
+  for (const auto& kv : o) {
+    const std::string& k = kv.first;
     if (std::find_if(allowed.begin(), allowed.end(), [&](const char* a) { return k == a; }) == allowed.end())
       throw Failure{"unknown setting '" + k + "'"};
+  }
 }
 
 void InstrumentLine(const std::vector<std::string>& t, InstrumentDef& d, const std::map<std::string, InstrumentDef>& known) {
