@@ -69,10 +69,15 @@ constexpr double kAngleMargin = 1e-5;
 // The depth quotient in double precision is off by less than 1e-11.
 constexpr double kDepthMargin = 1e-9;
 
-bool NearHalf(double v, double margin) {
-  const double f = v - std::floor(v);
-  return std::fabs(f - 0.5) < margin;
+// Rounds to nearest with ties to even for |v| < 2^51, in the round-to-nearest
+// mode the program runs in, without a call into the maths library.
+inline double RoundEven(double v) {
+  constexpr double kShift = 6755399441055744.0;  // 1.5 * 2^52
+  return (v + kShift) - kShift;
 }
+
+// Whether v lies within margin of a half-integer, given r = RoundEven(v).
+inline bool NearHalf(double v, double r, double margin) { return std::fabs(v - r) > 0.5 - margin; }
 
 }  // namespace
 
@@ -106,13 +111,15 @@ void BuildFlowerTable(uint32_t* table) {
     uint32_t* row = table + kFlowerColumns * j;
     for (int i = 0; i < kFlowerColumns; ++i) {
       const double t = angle[i];
-      const int a = static_cast<int>(std::nearbyint(t));
+      const double ta = RoundEven(t);
+      const int a = static_cast<int>(ta);
       const double q = lobe[a + 128] / static_cast<double>(radius[i]);
-      if (NearHalf(t, kAngleMargin) || NearHalf(q, kDepthMargin) || radius[i] == 0.0f) {
+      const double qd = RoundEven(q);
+      if (NearHalf(t, ta, kAngleMargin) || NearHalf(q, qd, kDepthMargin) || radius[i] == 0.0f) {
         row[i] = FlowerEntry(i - kFlowerCentreColumn, y);
         continue;
       }
-      row[i] = Pack(a, static_cast<int>(std::nearbyint(q)));
+      row[i] = Pack(a, static_cast<int>(qd));
     }
   }
 }
