@@ -59,10 +59,10 @@ void DrawTitleTunnel(uint16_t* fb) {
   const uint16_t* nebula = arena.NebulaTexture;
   const uint16_t phase = PhaseWord();
   // The row warp depends on w alone (32 values), the column warp on u alone.
-  uint16_t rowWarp[32];  // Sine63 term of v, in the high byte
-  for (int w = 0; w < 32; ++w)
-    rowWarp[w] = static_cast<uint16_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(w + precalc::PhaseU)])
-                                       << 8);
+  uint32_t rowWarp[32];  // Sine63 term of v, in the high byte
+  for (uint32_t w = 0; w < 32; ++w)
+    rowWarp[w] = static_cast<uint32_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(w + precalc::PhaseU)]))
+                 << 8;
   uint8_t columnOf[256];  // warped u for every u
   for (int u = 0; u < 256; ++u)
     columnOf[u] = static_cast<uint8_t>(u + precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)]);
@@ -78,8 +78,8 @@ void DrawTitleTunnel(uint16_t* fb) {
     for (int c = 0; c < kWidth; ++c) b[c + 1] = nebula[static_cast<uint16_t>(k[c] + phase)];
     uint16_t a[kWidth];
     for (int c = 0; c < kWidth; ++c) {
-      const uint16_t e = m[c];
-      a[c] = marble[((e + rowWarp[b[c] & 31]) & 0xFF00) | columnOf[e & 0xFF]];
+      const uint32_t e = m[c];
+      a[c] = marble[((e + rowWarp[b[c] & 31u]) & 0xFF00u) | columnOf[e & 0xFFu]];
     }
     for (int c = 0; c < kWidth; ++c) {
       const uint16_t x = a[c], y = b[c + 1];
