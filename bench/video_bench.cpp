@@ -42,8 +42,8 @@ const Layout kLayouts[] = {
     {video::Copy640x200Linear, 0x4111, true, 256000},  {video::Copy640x200Banked, 0x0111, true, 256000},
 };
 
-void BM_Copy(benchmark::State& state) {
-  const Layout& l = kLayouts[state.range(0)];
+void BM_Copy(benchmark::State& state, int layout) {
+  const Layout& l = kLayouts[layout];
   Pc pc;
   video::SetVbeMode(l.mode);
   if (l.lineDouble) video::LineDouble();
@@ -53,14 +53,16 @@ void BM_Copy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * l.bytes);
 }
-BENCHMARK(BM_Copy)
-    ->ArgName("routine")
-    ->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Arg(5)->Arg(6)->Arg(7)
-    ->Unit(benchmark::kNanosecond);
-// 0 Copy320x240Linear  1 Copy320x240Banked  2 Copy640x240Linear  3 Copy640x240Banked
-// 4 Copy320x200Linear  5 Copy320x200Banked  6 Copy640x200Linear  7 Copy640x200Banked
+BENCHMARK_CAPTURE(BM_Copy, Copy320x240Linear, 0);
+BENCHMARK_CAPTURE(BM_Copy, Copy320x240Banked, 1);
+BENCHMARK_CAPTURE(BM_Copy, Copy640x240Linear, 2);
+BENCHMARK_CAPTURE(BM_Copy, Copy640x240Banked, 3);
+BENCHMARK_CAPTURE(BM_Copy, Copy320x200Linear, 4);
+BENCHMARK_CAPTURE(BM_Copy, Copy320x200Banked, 5);
+BENCHMARK_CAPTURE(BM_Copy, Copy640x200Linear, 6);
+BENCHMARK_CAPTURE(BM_Copy, Copy640x200Banked, 7);
 
-void BM_Memcpy(benchmark::State& state) {
+void BM_VideoMemcpy(benchmark::State& state) {
   const size_t bytes = static_cast<size_t>(state.range(0));
   std::vector<uint8_t> from(bytes, 1), to(bytes);
   for (auto _ : state) {
@@ -69,14 +71,13 @@ void BM_Memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(bytes));
 }
-BENCHMARK(BM_Memcpy)->ArgName("bytes")->Arg(128000)->Arg(153600)->Arg(256000)->Arg(307200);
+BENCHMARK(BM_VideoMemcpy)->ArgName("bytes")->Arg(128000)->Arg(153600)->Arg(256000)->Arg(307200);
 
 // The monitor's picture of a mode: video memory decoded to RGB, scan line by scan line.
-void BM_ScanOut(benchmark::State& state) {
+void BM_ScanOut(benchmark::State& state, uint16_t mode, bool lineDouble) {
   Pc pc;
-  const uint16_t mode = static_cast<uint16_t>(state.range(0));
   video::SetVbeMode(mode);
-  if (state.range(1)) video::LineDouble();
+  if (lineDouble) video::LineDouble();
   platform::Picture p;
   for (auto _ : state) {
     platform::ScanOut(pc.m.vga(), p);
@@ -84,14 +85,12 @@ void BM_ScanOut(benchmark::State& state) {
   }
   state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(p.rgb.size()));
 }
-BENCHMARK(BM_ScanOut)
-    ->ArgNames({"mode", "linedouble"})
-    ->Args({0x410E, 0})   // 320x200: 320x400 picture
-    ->Args({0x4135, 0})   // 320x240: 320x480
-    ->Args({0x4111, 1})   // 640x480 line doubled
-    ->Args({0x4111, 0});  // 640x480
+BENCHMARK_CAPTURE(BM_ScanOut, 320x200_as_320x400, 0x410E, false);
+BENCHMARK_CAPTURE(BM_ScanOut, 320x240_as_320x480, 0x4135, false);
+BENCHMARK_CAPTURE(BM_ScanOut, 640x480_line_doubled, 0x4111, true);
+BENCHMARK_CAPTURE(BM_ScanOut, 640x480, 0x4111, false);
 
 // What the memcpy beside the scan-out moves: the picture's RGB bytes.
-BENCHMARK(BM_Memcpy)->Arg(320 * 400 * 3)->Arg(640 * 480 * 3);
+BENCHMARK(BM_VideoMemcpy)->Arg(320 * 400 * 3)->Arg(320 * 480 * 3)->Arg(640 * 480 * 3);
 
 }  // namespace
