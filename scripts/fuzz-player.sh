@@ -17,5 +17,5 @@ ninja -C "$build" -j4 mxm_load_fuzz mxm_seed_corpus
 mkdir -p "$build/mxm-seeds" "$build/mxm-corpus"
 "$build/mxm_seed_corpus" "$build/mxm-seeds"
 cd "$build"
-./mxm_load_fuzz -max_total_time="$seconds" -max_len=65536 -timeout=10 \
+./mxm_load_fuzz -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len=65536 -timeout=10 \
   mxm-corpus mxm-seeds

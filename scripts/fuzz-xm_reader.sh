@@ -12,5 +12,5 @@ mkdir -p "$corpus"
 "$dir/songc" "$here/song/quartz-horizon.song" "$corpus/song.xm"
 # Small modules of Debian's game-music packages, where installed.
 find /usr/share/games -name '*.xm' -size -256k -exec cp {} "$corpus/" \; 2>/dev/null || true
-"$dir/xm_reader_fuzz" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=262144 -rss_limit_mb=4096 \
+"$dir/xm_reader_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="${FUZZ_SECONDS:-60}" -max_len=262144 -rss_limit_mb=4096 \
   -print_final_stats=1 "$corpus"
