@@ -126,7 +126,7 @@ void BM_TwinTunnel(benchmark::State& state) {
 BENCHMARK(BM_TwinTunnel)->Apply(Us);
 
 // memcpy of half the traffic of a frame: as many bytes read and written.
-void BM_Memcpy(benchmark::State& state) {
+void BM_TunnelMemcpy(benchmark::State& state) {
   const auto bytes = static_cast<size_t>(state.range(0)) / 2;
   std::vector<uint8_t> from(bytes, 1), to(bytes);
   for (auto _ : state) {
@@ -135,7 +135,7 @@ void BM_Memcpy(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>(2 * bytes * state.iterations()));
 }
-BENCHMARK(BM_Memcpy)
+BENCHMARK(BM_TunnelMemcpy)
     ->Apply(Us)
     ->ArgName("traffic")
     ->Arg(static_cast<int64_t>(kWarped + kLayer + 3 * 96 * 96 * 2))  // title, emblem
