@@ -11,6 +11,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -133,19 +134,31 @@ TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
   // The music time at the middle of each part.
   std::map<int, uint32_t> middle;
   for (const PartRun& r : Runs(ReadLog(log))) middle.emplace(r.part, r.frames[r.frames.size() / 2].clock);
-  for (const auto& [part, clock] : middle) {
-    SCOPED_TRACE("part " + std::to_string(part));
-    const double seconds = static_cast<int32_t>(clock) / 1193182.0;
-    const fs::path esc = TempLog("horizon-escape");
-    std::ostringstream args;
-    args << "--data " << DataDir().string() << " --escape-at " << seconds << " --log-frames " << esc.string();
-    EXPECT_EQ(RunQuiet(args.str()), 0);
-    const std::vector<Frame> frames = ReadLog(esc);
-    ASSERT_FALSE(frames.empty());
-    EXPECT_EQ(frames.back().part, part) << "the show ended inside the part";
-  }
   fs::remove(log);
-  fs::remove(TempLog("horizon-escape"));
+  // One run per part, side by side: each is a process of its own.
+  struct Escape {
+    int part, code = -1;
+    fs::path log;
+  };
+  std::vector<Escape> escapes;
+  for (const auto& [part, clock] : middle)
+    escapes.push_back({part, -1, TempLog("horizon-escape-" + std::to_string(part))});
+  std::vector<std::thread> runs;
+  for (Escape& e : escapes) {
+    const double seconds = static_cast<int32_t>(middle[e.part]) / 1193182.0;
+    std::ostringstream args;
+    args << "--data " << DataDir().string() << " --escape-at " << seconds << " --log-frames " << e.log.string();
+    runs.emplace_back([&e, a = args.str()] { e.code = RunQuiet(a); });
+  }
+  for (std::thread& t : runs) t.join();
+  for (const Escape& e : escapes) {
+    SCOPED_TRACE("part " + std::to_string(e.part));
+    EXPECT_EQ(e.code, 0);
+    const std::vector<Frame> frames = ReadLog(e.log);
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames.back().part, e.part) << "the show ended inside the part";
+    fs::remove(e.log);
+  }
 }
 
 }  // namespace
