@@ -118,7 +118,6 @@ int RunDemo(const Options& o) {
   framework::AfterPrecalc = nullptr;
   gFrameLog = nullptr;
   gVideo = nullptr;
-  if (cfg.consoleIsTerminal) std::fputs("\n", stdout);
   if (std::string error; !video.Finish(error)) {  // the recorder takes the last of the sound first
     std::fprintf(stderr, "horizon: %s\n", error.c_str());
     return code ? code : 2;

@@ -40,8 +40,13 @@ void Console::SetCursor(int row, int col) {
 
 void Console::Clear() {
   // On a terminal the lines shown stay; the next output starts below them.
-  if (m_.config().consoleIsTerminal && shown_) Emit("\n");
+  if (m_.config().consoleIsTerminal && shown_) {
+    std::string down;
+    for (int r = termRow_; r <= lastShownRow_; ++r) down += "\n";
+    if (!down.empty()) Emit(down);
+  }
   shown_ = false;
+  lastShownRow_ = -1;
   uint8_t* screen = m_.Ram() + kTextScreen;
   for (int i = 0; i < kTextColumns * kTextRows; ++i) {
     screen[2 * i] = ' ';
@@ -76,6 +81,7 @@ void Console::ScrollUp() {
   for (int r = 0; r < kTextRows - 1; ++r) dirty_[r] = dirty_[r + 1];
   dirty_[kTextRows - 1] = false;
   if (termRow_ > 0) --termRow_;
+  if (lastShownRow_ >= 0) --lastShownRow_;
 }
 
 void Console::Put(uint8_t ch) {
@@ -119,6 +125,7 @@ void Console::Flush() {
     if (termRow_ > r) { out += "\x1b[" + std::to_string(termRow_ - r) + "A"; termRow_ = r; }
     out += "\r" + RowText(r) + "\x1b[K";
     dirty_[r] = false;
+    if (r > lastShownRow_) lastShownRow_ = r;
   }
   const int want = CursorRow();
   while (termRow_ < want) { out += "\n"; ++termRow_; }

@@ -38,6 +38,7 @@ class Console {
   int termRow_ = 0;       // screen row the host terminal's cursor stands on
   bool dirty_[kTextRows]{};
   bool shown_ = false;    // something reached the terminal since the last clear
+  int lastShownRow_ = -1; // lowest screen row drawn on the terminal
 };
 
 }  // namespace platform
