@@ -73,16 +73,7 @@ std::vector<PartRun> Runs(const std::vector<Frame>& frames) {
   return runs;
 }
 
-// A part still built elsewhere is a weak stand-in in the program and shows no frame.
-bool SomePartIsAStandIn() {
-  const std::string cmd = std::string("nm -C --defined-only ") + HORIZON_BINARY +
-                          " 2>/dev/null | grep -Eq ' [Ww] parts::(TitleTunnel|WordTunnel|FlowerTunnel|"
-                          "StackedTunnel|TorusFlight|TwinTunnel|Greetings|ReliefLight)\\(\\)$'";
-  return std::system(cmd.c_str()) == 0;
-}
-
 TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
-  if (SomePartIsAStandIn()) GTEST_SKIP() << "some parts are still stand-ins";
   const fs::path log = TempLog("horizon-show");
   ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
   const std::vector<PartRun> runs = Runs(ReadLog(log));
