@@ -6,6 +6,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace host {
 
@@ -48,6 +49,21 @@ bool WritePng(const std::string& path, int w, int h, const uint8_t* rgb, std::st
     return false;
   }
   return true;
+}
+
+bool WriteRgb565Png(const std::string& path, const uint16_t* pixels, int w, int h, int pitch, std::string& error) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+  uint8_t* out = rgb.data();
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const uint16_t c = pixels[y * pitch + x];
+      const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
+      *out++ = static_cast<uint8_t>((r << 3) | (r >> 2));
+      *out++ = static_cast<uint8_t>((g << 2) | (g >> 4));
+      *out++ = static_cast<uint8_t>((b << 3) | (b >> 2));
+    }
+  }
+  return WritePng(path, w, h, rgb.data(), error);
 }
 
 }  // namespace host

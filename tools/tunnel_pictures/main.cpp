@@ -7,7 +7,6 @@
 //   flower_tunnel.png        part 8: the four-lobed tunnel under the marble layer
 //   stacked_tunnel.png       part 9: the three stacked layers
 //   twin_tunnel.png          part 11: the teal tunnel and the nebula tunnel
-#include <png.h>
 
 #include <cstdio>
 #include <string>
@@ -16,6 +15,7 @@
 #include "framework/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
+#include "host/png_writer.h"
 #include "parts/dissolve_map.h"
 #include "parts/flower_table.h"
 #include "parts/tunnel_cycle.h"
@@ -25,34 +25,10 @@
 namespace {
 
 bool WritePng(const std::string& path, const uint16_t* pixels, int width, int height) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 8, PNG_COLOR_TYPE_RGB,
-               PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  std::vector<uint8_t> row(static_cast<size_t>(width) * 3);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) {
-      const uint16_t c = pixels[y * 320 + x];
-      const int r = c >> 11, g = (c >> 5) & 63, b = c & 31;
-      row[x * 3] = static_cast<uint8_t>((r << 3) | (r >> 2));
-      row[x * 3 + 1] = static_cast<uint8_t>((g << 2) | (g >> 4));
-      row[x * 3 + 2] = static_cast<uint8_t>((b << 3) | (b >> 2));
-    }
-    png_write_row(png, row.data());
-  }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  std::fclose(f);
-  return true;
+  std::string error;
+  const bool ok = host::WriteRgb565Png(path, pixels, width, height, 320, error);
+  if (!ok) std::fprintf(stderr, "%s\n", error.c_str());
+  return ok;
 }
 
 // One step per frame at a fixed song order; keeps the picture presented at
