@@ -207,22 +207,114 @@ void Gf1::RenderSpan(size_t frames) {
   if (reset_ & 1)
     for (uint32_t i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], frames);
   const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
-  for (size_t f = 0; f < frames; ++f) {
-    if (audible)
-      Push(Saturate((mix_[2 * f] + 0x8000) >> 16), Saturate((mix_[2 * f + 1] + 0x8000) >> 16));
-    else
-      Push(0, 0);
+  const size_t at = out_.size();
+  out_.resize(at + 2 * frames);
+  int16_t* out = out_.data() + at;
+  if (audible) {
+    const int64_t* mix = mix_.data();
+    for (size_t i = 0; i < 2 * frames; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
+  } else {
+    std::fill_n(out, 2 * frames, int16_t{0});
+  }
+  Made(frames);
+}
+
+namespace {
+
+// More frames than any span has.
+constexpr uint64_t kUnbounded = ~uint64_t{0};
+
+// The 16-bit word of translated address x lies at (x & 0xC0000) | ((x & 0x1FFFF) << 1).
+uint32_t WordOffset(uint32_t x) { return (x & 0xC0000) | ((x & 0x1FFFF) << 1); }
+
+// The interpolated sample at a 20.9 position. Flat: every point of the run
+// and its neighbour lie in one straight stretch of memory, so a point's byte
+// is `base` plus its address (twice it for words) without wrap or translation.
+template <bool kWide, bool kFlat>
+[[gnu::always_inline]] inline int32_t Interpolated(const uint8_t* dram, uint32_t base, uint32_t pos) {
+  const uint32_t a = pos >> 9;
+  const int32_t frac = static_cast<int32_t>(pos & 511);
+  int32_t s0, s1;
+  if constexpr (kFlat && kWide) {
+    const uint8_t* p = dram + static_cast<uint32_t>(base + 2 * a);
+    s0 = Word(p);
+    s1 = Word(p + 2);
+  } else if constexpr (kFlat) {
+    s0 = static_cast<int8_t>(dram[a]) * 256;
+    s1 = static_cast<int8_t>(dram[a + 1]) * 256;
+  } else {
+    const uint32_t x = a & (kDramSpace - 1), y = (x + 1) & (kDramSpace - 1);
+    if constexpr (kWide) {
+      s0 = Word(dram + WordOffset(x));
+      s1 = Word(dram + WordOffset(y));
+    } else {
+      s0 = static_cast<int8_t>(dram[x]) * 256;
+      s1 = static_cast<int8_t>(dram[y]) * 256;
+    }
+  }
+  return s0 + (((s1 - s0) * frac) >> 9);
+}
+
+// n frames of one voice moving `step` per frame at a constant gain. A sample
+// (16 bits) times a gain (at most 65408) fits 32 bits; the sums need 64.
+template <bool kWide, bool kFlat>
+void MixSteady(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
+               int32_t gl, int32_t gr) {
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t s = Interpolated<kWide, kFlat>(dram, base, pos);
+    mix[2 * k] += s * gl;
+    mix[2 * k + 1] += s * gr;
+    pos += step;
   }
 }
 
+// The same while the volume moves by dv every frame (a ramp at full rate).
+template <bool kWide, bool kFlat>
+void MixRamp(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
+             int32_t volume, int32_t dv, int32_t attL, int32_t attR) {
+  for (size_t k = 0; k < n; ++k) {
+    const int32_t s = Interpolated<kWide, kFlat>(dram, base, pos);
+    const int32_t l = volume - attL, r = volume - attR;
+    mix[2 * k] += s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(l, 0))]);
+    mix[2 * k + 1] += s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]);
+    pos += step;
+    volume += dv;
+  }
+}
+
+template <bool kWide>
+void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, size_t n, int32_t volume,
+              int32_t dv, int32_t attL, int32_t attR) {
+  // The points the run reads, with the last one's neighbour.
+  const uint32_t first = pos >> 9, last = (pos + static_cast<uint32_t>(n - 1) * step) >> 9;
+  const uint32_t lo = std::min(first, last), hi = std::max(first, last) + 1;
+  const bool flat = kWide ? (lo >> 17) == (hi >> 17) : hi < kDramSpace;
+  const uint32_t base = kWide ? WordOffset(lo) - 2 * lo : 0;  // wraps back in Interpolated
+  if (dv == 0) {
+    const int32_t l = volume - attL, r = volume - attR;
+    const auto gl = static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(l, 0))]);
+    const auto gr = static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]);
+    if ((gl | gr) == 0) return;
+    if (flat) MixSteady<kWide, true>(mix, dram, base, pos, step, n, gl, gr);
+    else MixSteady<kWide, false>(mix, dram, base, pos, step, n, gl, gr);
+  } else {
+    if (flat) MixRamp<kWide, true>(mix, dram, base, pos, step, n, volume, dv, attL, attR);
+    else MixRamp<kWide, false>(mix, dram, base, pos, step, n, volume, dv, attL, attR);
+  }
+}
+
+}  // namespace
+
+// One voice over a span, in runs: within a run the position moves in plain
+// steps (no end is reached) and the volume stays or moves in plain ramp
+// steps; the step that ends a run goes through StepVoice and StepRamp.
 void Gf1::MixVoice(Voice& v, size_t frames) {
-  const bool still = (v.control & 0x03) && (v.rampControl & 0x03);
-  if (still) {
+  const auto attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
+  if ((v.control & 0x03) && (v.rampControl & 0x03)) {
     // Neither the position nor the volume moves: one value for the whole span.
     if (v.volume == 0) return;
     const int32_t s = SampleAt(v);
-    const int32_t l = v.volume - static_cast<int32_t>(kPan[15 - v.pan]);
-    const int32_t r = v.volume - static_cast<int32_t>(kPan[v.pan]);
+    const int32_t l = v.volume - attL, r = v.volume - attR;
     const int64_t dl = l > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(l)] : 0;
     const int64_t dr = r > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(r)] : 0;
     if (dl == 0 && dr == 0) return;
@@ -232,69 +324,78 @@ void Gf1::MixVoice(Voice& v, size_t frames) {
     }
     return;
   }
-  if (v.rampControl & 0x03) {
-    if (v.control & 0x04) MixRun<true, false>(v, frames); else MixRun<false, false>(v, frames);
-  } else {
-    if (v.control & 0x04) MixRun<true, true>(v, frames); else MixRun<false, true>(v, frames);
-  }
-}
-
-// One running voice over a span; the data width and whether the volume moves
-// are fixed for the span (only a port write changes them).
-template <bool kWide, bool kRamp>
-void Gf1::MixRun(Voice& v, size_t frames) {
-  const int32_t attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
-  auto gain = [](int32_t x) { return x > 0 ? int64_t{kGain[static_cast<uint32_t>(x)]} : 0; };
-  int64_t gl = gain(v.volume - attL), gr = gain(v.volume - attR);
   int64_t* mix = mix_.data();
   const uint8_t* dram = dram_.data();
-  const uint32_t inc = v.frequency >> 1;
-  const uint32_t end = v.end;
-  uint32_t pos = v.position;
-  bool forward = !(v.control & 0x43);
-  for (size_t f = 0; f < frames; ++f) {
-    if (kRamp) {
-      gl = gain(v.volume - attL);
-      gr = gain(v.volume - attR);
-    }
-    if (gl | gr) {
-      const uint32_t a = (pos >> 9) & (kDramSpace - 1);
-      const uint32_t b = (a + 1) & (kDramSpace - 1);
-      const int32_t frac = static_cast<int32_t>(pos & 511);
-      int32_t s0, s1;
-      if (kWide) {
-        const uint32_t pa = (a & 0xC0000) | ((a & 0x1FFFF) << 1), pb = (b & 0xC0000) | ((b & 0x1FFFF) << 1);
-        s0 = Word(dram + pa);
-        s1 = Word(dram + pb);
+  for (size_t f = 0; f < frames;) {
+    uint64_t n = frames - f;
+    const bool moving = !(v.control & 0x03);
+    uint32_t step = 0;
+    if (moving) {
+      const uint32_t inc = v.frequency >> 1;
+      uint64_t plain;
+      if (!(v.control & 0x40)) {
+        plain = v.position >= v.end ? 0 : inc ? (v.end - v.position - 1) / inc : kUnbounded;
+        step = inc;
       } else {
-        s0 = static_cast<int8_t>(dram[a]) * 256;
-        s1 = static_cast<int8_t>(dram[b]) * 256;
+        plain = v.position <= v.start ? 0 : inc ? (v.position - v.start - 1) / inc : kUnbounded;
+        step = 0u - inc;
       }
-      const int64_t smp = s0 + (((s1 - s0) * frac) >> 9);
-      mix[2 * f] += smp * gl;
-      mix[2 * f + 1] += smp * gr;
+      if (plain < n) n = plain + 1;
     }
-    // Running forward inside the sample: the common step; the rest as StepVoice does it.
-    if (forward && pos + inc < end) {
-      pos += inc;
-    } else {
-      v.position = pos;
+    const bool ramping = !(v.rampControl & 0x03);
+    const uint32_t every = 1u << (3 * (v.rampRate >> 6));
+    int32_t dv = 0;
+    if (ramping && every == 1) {
+      const int32_t inc = v.rampRate & 0x3F;
+      const int32_t low = v.rampStart << 4, high = v.rampEnd << 4, vol = v.volume;
+      uint64_t plain;
+      if (v.rampControl & 0x40) {
+        plain = vol <= low ? 0 : inc ? static_cast<uint64_t>((vol - low - 1) / inc) : kUnbounded;
+        dv = -inc;
+      } else {
+        plain = vol >= high ? 0 : inc ? static_cast<uint64_t>((high - vol - 1) / inc) : kUnbounded;
+        dv = inc;
+      }
+      if (plain < n) n = plain + 1;
+    } else if (ramping) {
+      const uint64_t due = v.rampTick < every ? every - v.rampTick : 1;
+      if (due < n) n = due;
+    }
+    const auto len = static_cast<size_t>(n);
+    if (v.control & 0x04)
+      MixRunOf<true>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR);
+    else
+      MixRunOf<false>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR);
+    if (moving) {
+      v.position += static_cast<uint32_t>(len - 1) * step;
       StepVoice(v);
-      pos = v.position;
-      forward = !(v.control & 0x43);
     }
-    if (kRamp) StepRamp(v);
+    if (ramping) {
+      if (every == 1) {
+        v.volume = static_cast<uint16_t>(v.volume + static_cast<int32_t>(len - 1) * dv);
+        v.rampTick = 0;
+      } else {
+        v.rampTick += static_cast<uint32_t>(len - 1);
+      }
+      StepRamp(v);
+    }
+    f += len;
   }
-  v.position = pos;
 }
 
 void Gf1::Push(int16_t left, int16_t right) {
   out_.push_back(left);
   out_.push_back(right);
-  ++framesMade_;
+  Made(1);
+}
+
+// Counts frames just appended to out_, dropping the oldest past the limit.
+void Gf1::Made(size_t frames) {
+  framesMade_ += frames;
   if (Buffered() > bufferLimit_) {
-    outStart_ += 2;
-    ++framesTaken_;
+    const size_t drop = Buffered() - bufferLimit_;
+    outStart_ += 2 * drop;
+    framesTaken_ += drop;
   }
   if (outStart_ >= 8192 && outStart_ * 2 >= out_.size()) {
     out_.erase(out_.begin(), out_.begin() + static_cast<std::ptrdiff_t>(outStart_));

@@ -127,12 +127,11 @@ class Gf1 final : public PortDevice {
   void RenderFrame();
   void RenderSpan(size_t frames);
   void MixVoice(Voice& v, size_t frames);
-  template <bool kWide, bool kRamp>
-  void MixRun(Voice& v, size_t frames);
   void StepVoice(Voice& v);
   void StepRamp(Voice& v);
   int32_t SampleAt(const Voice& v) const;
   void Push(int16_t left, int16_t right);
+  void Made(size_t frames);
   void TimerStatus(Clock now);
 
   Machine& m_;
