@@ -182,9 +182,8 @@ void Gf1::RenderFrame() {
   v.volume = static_cast<uint16_t>(std::clamp(vol, 0, 4095));
 }
 
-void Gf1::RunTo(Clock now) {
+void Gf1::RenderTo(Clock now) {
   const uint64_t target = now * kChipRate;
-  if (nextFrame_ > target) return;
   const uint64_t period = uint64_t{activeVoices_} * kPitHz;
   const uint64_t frames = (target - nextFrame_) / period + 1;
   nextFrame_ += frames * period;

@@ -74,9 +74,13 @@ class Gf1 final : public PortDevice {
   void Out8(uint16_t port, uint8_t value) override;
   uint16_t In16(uint16_t port) override;
   void Out16(uint16_t port, uint16_t value) override;
+  // The card drives no interrupt line and has no timed events of its own.
+  bool WritesMoveEvents() const override { return false; }
 
   // Renders every output frame due by machine time `now`.
-  void RunTo(Clock now);
+  void RunTo(Clock now) {
+    if (nextFrame_ <= now * kChipRate) RenderTo(now);  // most port accesses fall inside a frame
+  }
   // The frame-by-frame reference renderer instead of the voice-by-voice one
   // (the two agree bit for bit; the HORIZON_REFERENCE build starts with it).
   void UseReference(bool on) { reference_ = on; }
@@ -122,6 +126,7 @@ class Gf1 final : public PortDevice {
   void WriteRegister(uint8_t index, uint16_t value);
   uint16_t ReadRegister(uint8_t index);
   static bool IsWide(uint8_t index);
+  void RenderTo(Clock now);
   void ResetChip();
   void SetActiveVoices(uint32_t n);
   void RenderFrame();

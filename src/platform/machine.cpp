@@ -40,7 +40,7 @@ OpenBus gOpenBus;
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
-    : config_(config), ram_(config.ramBytes, 0), ports_(65536, &gOpenBus) {
+    : config_(config), ram_(config.ramBytes, 0), ports_(65536, &gOpenBus), writesMoveEvents_(65536, 1) {
   code_.reserve(64);
   code_.emplace_back();  // offset 0 is no routine
   pic_ = std::make_unique<Pic>(*this);
@@ -88,8 +88,6 @@ void Machine::RunUntil(Clock t) {
   }
 }
 
-void Machine::Spend(Clock counts) { RunUntil(now_ + counts); }
-
 void Machine::IdleUntil(Clock until) {
   if (until <= now_) {
     Poll();
@@ -108,7 +106,11 @@ void Machine::CatchUpWithWall() {
 // --- ports ---
 
 void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
-  for (uint32_t p = first; p <= last; ++p) ports_[p] = device;
+  const bool moves = device->WritesMoveEvents();
+  for (uint32_t p = first; p <= last; ++p) {
+    ports_[p] = device;
+    writesMoveEvents_[p] = moves;
+  }
 }
 
 uint8_t Machine::In8(uint16_t port) {
@@ -124,7 +126,7 @@ void Machine::Out8(uint16_t port, uint8_t value) {
   Spend(kPortCost);
   if (portTrace) portTrace(true, port, value, 8);
   DeviceAt(port)->Out8(port, value);
-  Reschedule();
+  if (writesMoveEvents_[port]) Reschedule();
   Poll();  // the write may have raised an interrupt (an end of interrupt releases the next)
 }
 
@@ -141,7 +143,7 @@ void Machine::Out16(uint16_t port, uint16_t value) {
   Spend(kPortCost);
   if (portTrace) portTrace(true, port, value, 16);
   DeviceAt(port)->Out16(port, value);
-  Reschedule();
+  if (writesMoveEvents_[port] | writesMoveEvents_[static_cast<uint16_t>(port + 1)]) Reschedule();
   Poll();
 }
 
@@ -172,6 +174,7 @@ void Machine::Poll() {
 
 void Machine::DeliverInterrupts() {
   while (if_) {
+    if (pic_->Requested() == 0) return;  // the common case, without the priority walk
     const int line = pic_->Deliverable();
     if (line < 0) return;
     pic_->Acknowledge(line);

@@ -38,6 +38,9 @@ class PortDevice {
   // 16-bit accesses default to two byte accesses at port and port + 1.
   virtual uint16_t In16(uint16_t port);
   virtual void Out16(uint16_t port, uint16_t value);
+  // False for a device whose port writes never bring any device's event
+  // nearer nor raise an interrupt: the machine then keeps its schedule.
+  virtual bool WritesMoveEvents() const { return true; }
 };
 
 // A device that changes state with time by itself (counter periods, retraces).
@@ -84,7 +87,14 @@ class Machine {
   // --- time ---
   Clock Now() const { return now_; }
   // CPU work: the clock moves on by `counts`, due interrupts are delivered.
-  void Spend(Clock counts);
+  void Spend(Clock counts) {
+    const Clock t = now_ + counts;
+    if (t < nextEvent_) {  // nothing happens on the way
+      now_ = t;
+      return;
+    }
+    RunUntil(t);
+  }
   // An idle wait up to machine time `until` (a real-time host sleeps here).
   void IdleUntil(Clock until);
   // Brings a real-time machine up to the wall clock (no-op headless).
@@ -174,6 +184,7 @@ class Machine {
   struct Region { uint32_t linear, bytes; uint8_t* host; };
   std::vector<Region> regions_;
   std::vector<PortDevice*> ports_;
+  std::vector<uint8_t> writesMoveEvents_;  // by port: the device's WritesMoveEvents
   std::vector<TimedDevice*> timed_;
   FarPtr vectors_[256]{};
   std::vector<std::function<void(Regs&)>> code_;
