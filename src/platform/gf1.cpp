@@ -6,12 +6,18 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HORIZON_GF1_AVX2 1
+#endif
+
 namespace platform {
 
 namespace {
 
 constexpr uint32_t kAddressMask = 0x1FFFFFFF;   // 20.9
 constexpr uint32_t kDramSpace = 1u << 20;       // what the 20 address lines reach
+constexpr uint32_t kDramPad = 4;                // zeros past the end: the vector mixer reads 4 bytes a point
 
 // 12-bit volume = exponent (11-8) and mantissa (7-0); the chip's gain is linear
 // within each octave: 2^(e - 16) x (1 + m / 256), in 1.16. Volume 0 is silence.
@@ -51,11 +57,12 @@ uint32_t Gf1::VolumeGain(uint32_t volume12) { return kGain[volume12 & 0xFFF]; }
 uint32_t Gf1::PanAttenuation(uint32_t position) { return kPan[position & 15]; }
 
 Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
-    : m_(m), base_(base), dram_(kDramSpace, 0), memoryBytes_(std::min(memoryKb, 1024u) << 10) {
+    : m_(m), base_(base), dram_(kDramSpace + kDramPad, 0), memoryBytes_(std::min(memoryKb, 1024u) << 10) {
   m.MapPorts(base, static_cast<uint16_t>(base + 0x00F), this);
   m.MapPorts(static_cast<uint16_t>(base + 0x100), static_cast<uint16_t>(base + 0x10F), this);
   rateMarks_.push_back({0, activeVoices_});
   nextFrame_ = m.Now() * kChipRate;
+  UseVectorUnit(true);
 }
 
 // --- time and output ---
@@ -281,9 +288,56 @@ void MixRamp(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uin
   }
 }
 
+#if HORIZON_GF1_AVX2
+// MixSteady<kWide, true> eight frames at a time: one 32-bit gather fetches a
+// point with its neighbour (two words, or two bytes of the four read).
+template <bool kWide>
+[[gnu::target("avx2")]] void MixSteadyAvx2(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos,
+                                           uint32_t step, size_t n, int32_t gl, int32_t gr) {
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos)),
+                               _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step))));
+  const __m256i step8 = _mm256_set1_epi32(static_cast<int32_t>(8 * step));
+  const __m256i vbase = _mm256_set1_epi32(static_cast<int32_t>(base));
+  const __m256i fracMask = _mm256_set1_epi32(511);
+  const __m256i vgl = _mm256_set1_epi32(gl), vgr = _mm256_set1_epi32(gr);
+  const auto* words = reinterpret_cast<const int*>(dram);
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const __m256i a = _mm256_srli_epi32(p, 9);
+    __m256i s0, s1;
+    if constexpr (kWide) {
+      const __m256i w = _mm256_i32gather_epi32(words, _mm256_add_epi32(vbase, _mm256_add_epi32(a, a)), 1);
+      s0 = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+      s1 = _mm256_srai_epi32(w, 16);
+    } else {
+      const __m256i w = _mm256_i32gather_epi32(words, a, 1);
+      s0 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 24), 24), 8);
+      s1 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24), 8);
+    }
+    const __m256i frac = _mm256_and_si256(p, fracMask);
+    const __m256i smp =
+        _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), frac), 9));
+    const __m256i l = _mm256_mullo_epi32(smp, vgl), r = _mm256_mullo_epi32(smp, vgr);
+    // Left, right pairs of frames 0 1 | 4 5 and 2 3 | 6 7, widened to 64 bits.
+    const __m256i lo = _mm256_unpacklo_epi32(l, r), hi = _mm256_unpackhi_epi32(l, r);
+    auto* m = reinterpret_cast<__m256i*>(mix + 2 * k);
+    const __m256i add[4] = {_mm256_cvtepi32_epi64(_mm256_castsi256_si128(lo)),
+                            _mm256_cvtepi32_epi64(_mm256_castsi256_si128(hi)),
+                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lo, 1)),
+                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(hi, 1))};
+    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(m + i, _mm256_add_epi64(_mm256_loadu_si256(m + i), add[i]));
+    p = _mm256_add_epi32(p, step8);
+  }
+  MixSteady<kWide, true>(mix + 2 * k, dram, base, pos + static_cast<uint32_t>(k) * step, step, n - k, gl, gr);
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
 template <bool kWide>
 void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, size_t n, int32_t volume,
-              int32_t dv, int32_t attL, int32_t attR) {
+              int32_t dv, int32_t attL, int32_t attR, [[maybe_unused]] bool vector) {
   // The points the run reads, with the last one's neighbour.
   const uint32_t first = pos >> 9, last = (pos + static_cast<uint32_t>(n - 1) * step) >> 9;
   const uint32_t lo = std::min(first, last), hi = std::max(first, last) + 1;
@@ -294,6 +348,9 @@ void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, si
     const auto gl = static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(l, 0))]);
     const auto gr = static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]);
     if ((gl | gr) == 0) return;
+#if HORIZON_GF1_AVX2
+    if (flat && vector && n >= 8) return MixSteadyAvx2<kWide>(mix, dram, base, pos, step, n, gl, gr);
+#endif
     if (flat) MixSteady<kWide, true>(mix, dram, base, pos, step, n, gl, gr);
     else MixSteady<kWide, false>(mix, dram, base, pos, step, n, gl, gr);
   } else {
@@ -303,6 +360,14 @@ void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, si
 }
 
 }  // namespace
+
+void Gf1::UseVectorUnit(bool on) {
+#if HORIZON_GF1_AVX2
+  vector_ = on && kHaveAvx2;
+#else
+  vector_ = on && false;
+#endif
+}
 
 // One voice over a span, in runs: within a run the position moves in plain
 // steps (no end is reached) and the volume stays or moves in plain ramp
@@ -362,9 +427,9 @@ void Gf1::MixVoice(Voice& v, size_t frames) {
     }
     const auto len = static_cast<size_t>(n);
     if (v.control & 0x04)
-      MixRunOf<true>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR);
+      MixRunOf<true>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
     else
-      MixRunOf<false>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR);
+      MixRunOf<false>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
     if (moving) {
       v.position += static_cast<uint32_t>(len - 1) * step;
       StepVoice(v);

@@ -84,6 +84,9 @@ class Gf1 final : public PortDevice {
   // The frame-by-frame reference renderer instead of the voice-by-voice one
   // (the two agree bit for bit; the HORIZON_REFERENCE build starts with it).
   void UseReference(bool on) { reference_ = on; }
+  // The voice-by-voice renderer uses the host's vector unit where it has one
+  // (on by default; the same output either way).
+  void UseVectorUnit(bool on);
 
   // Takes rendered frames, oldest first, all at one output rate: appends at most
   // maxFrames frames (left, right interleaved) to out and returns how many. It
@@ -166,6 +169,7 @@ class Gf1 final : public PortDevice {
 #else
   bool reference_ = false;
 #endif
+  bool vector_ = false;
   std::vector<int64_t> mix_;     // left, right sums of a span, 1.16 x sample
 
   // Output clock, in units of 1/kChipRate PIT counts: the next frame is due at nextFrame_.
