@@ -76,6 +76,7 @@ class Player {
   }
   bool ok() const { return ok_; }
   double Rate() const { return platform::Gf1::RateHz(card_->ActiveVoices()); }
+  uint64_t PortAccesses() const { return m_->PortAccesses(); }
   void Render(double seconds) {
     const platform::Clock until = m_->Now() + platform::SecondsToClock(seconds);
     while (m_->Now() < until) {
@@ -101,9 +102,12 @@ void BM_PlayerAndCard(benchmark::State& state) {
     return;
   }
   p.Render(0.5);  // past the start
+  const uint64_t accesses = p.PortAccesses();
   for (auto _ : state) p.Render(kSecondsPerIteration);
-  state.counters["music_s_per_s"] =
-      benchmark::Counter(kSecondsPerIteration * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  const double music = kSecondsPerIteration * static_cast<double>(state.iterations());
+  state.counters["music_s_per_s"] = benchmark::Counter(music, benchmark::Counter::kIsRate);
+  // The driver's traffic, each access a call into the machine and the card.
+  state.counters["port_accesses_per_music_s"] = static_cast<double>(p.PortAccesses() - accesses) / music;
   state.counters["rate_hz"] = p.Rate();
 }
 BENCHMARK(BM_PlayerAndCard)->Unit(benchmark::kMillisecond);

@@ -62,6 +62,8 @@ Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
   m.MapPorts(static_cast<uint16_t>(base + 0x100), static_cast<uint16_t>(base + 0x10F), this);
   rateMarks_.push_back({0, activeVoices_});
   nextFrame_ = m.Now() * kChipRate;
+  seen_ = m.Now();
+  mix_.resize(2 * kWindow);
   UseVectorUnit(true);
 }
 
@@ -189,39 +191,68 @@ void Gf1::RenderFrame() {
   v.volume = static_cast<uint16_t>(std::clamp(vol, 0, 4095));
 }
 
-void Gf1::RenderTo(Clock now) {
+uint64_t Gf1::DueBy(Clock now) const {
   const uint64_t target = now * kChipRate;
-  const uint64_t period = uint64_t{activeVoices_} * kPitHz;
-  const uint64_t frames = (target - nextFrame_) / period + 1;
-  nextFrame_ += frames * period;
+  return target < nextFrame_ ? framesMade_ : framesMade_ + (target - nextFrame_) / period_ + 1;
+}
+
+void Gf1::RenderTo(Clock now) {
+  const uint64_t due = DueBy(now);
   if (reference_) {
-    for (uint64_t i = 0; i < frames; ++i) RenderFrame();
+    nextFrame_ += (due - framesMade_) * period_;
+    while (framesMade_ < due) RenderFrame();
     return;
   }
-  for (uint64_t done = 0; done < frames;) {
-    const size_t n = static_cast<size_t>(std::min<uint64_t>(frames - done, 4096));
-    RenderSpan(n);
-    done += n;
+  while (framesMade_ < due) {
+    const uint64_t end = std::min(due, framesMade_ + kWindow);
+    for (uint32_t i = 0; i < kVoices; ++i) VoiceRender(i, end);
+    Finish(static_cast<size_t>(end - framesMade_));
   }
 }
 
-// The voices one after the other over a span of frames: between two port
-// accesses each voice runs by itself and the mix is a sum, so this gives the
-// frames RenderFrame gives.
-void Gf1::RenderSpan(size_t frames) {
-  mix_.assign(2 * frames, 0);
-  if (reset_ & 1)
-    for (uint32_t i = 0; i < activeVoices_; ++i) MixVoice(voices_[i], frames);
+// A port access that reads or changes one voice brings only that voice up to
+// date; the others go on later from where they are. Between two accesses to
+// it a voice runs by itself and the mix is a sum, so the frames are the ones
+// RenderFrame makes.
+void Gf1::VoiceTo(uint32_t voice, Clock now) {
+  if (reference_) return RunTo(now);
+  if (voice >= activeVoices_) return;  // the chip does not update it
+  const uint64_t due = DueBy(now);
+  if (due <= voiceDone_[voice]) return;
+  if (due - framesMade_ > kWindow) return RenderTo(now);
+  VoiceRender(voice, due);
+}
+
+void Gf1::VoiceRender(uint32_t voice, uint64_t end) {
+  uint64_t& done = voiceDone_[voice];
+  if (end <= done) return;
+  const auto from = static_cast<size_t>(done - framesMade_), to = static_cast<size_t>(end - framesMade_);
+  done = end;
+  if (voice >= activeVoices_ || !(reset_ & 1)) return;
+  if (to > mixValid_) {
+    std::fill(mix_.begin() + static_cast<std::ptrdiff_t>(2 * mixValid_),
+              mix_.begin() + static_cast<std::ptrdiff_t>(2 * to), int64_t{0});
+    mixValid_ = to;
+  }
+  MixVoice(voices_[voice], mix_.data() + 2 * from, to - from);
+}
+
+// The first `frames` pending frames, every voice done with them, into the output.
+void Gf1::Finish(size_t frames) {
   const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
   const size_t at = out_.size();
   out_.resize(at + 2 * frames);
   int16_t* out = out_.data() + at;
   if (audible) {
     const int64_t* mix = mix_.data();
-    for (size_t i = 0; i < 2 * frames; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
+    const size_t mixed = 2 * std::min(frames, mixValid_);
+    for (size_t i = 0; i < mixed; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
+    std::fill(out + mixed, out + 2 * frames, int16_t{0});
   } else {
     std::fill_n(out, 2 * frames, int16_t{0});
   }
+  mixValid_ = 0;  // every voice stands at the end of these frames
+  nextFrame_ += frames * period_;
   Made(frames);
 }
 
@@ -372,7 +403,7 @@ void Gf1::UseVectorUnit(bool on) {
 // One voice over a span, in runs: within a run the position moves in plain
 // steps (no end is reached) and the volume stays or moves in plain ramp
 // steps; the step that ends a run goes through StepVoice and StepRamp.
-void Gf1::MixVoice(Voice& v, size_t frames) {
+void Gf1::MixVoice(Voice& v, int64_t* mix, size_t frames) {
   const auto attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
   if ((v.control & 0x03) && (v.rampControl & 0x03)) {
     // Neither the position nor the volume moves: one value for the whole span.
@@ -383,12 +414,11 @@ void Gf1::MixVoice(Voice& v, size_t frames) {
     const int64_t dr = r > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(r)] : 0;
     if (dl == 0 && dr == 0) return;
     for (size_t f = 0; f < frames; ++f) {
-      mix_[2 * f] += dl;
-      mix_[2 * f + 1] += dr;
+      mix[2 * f] += dl;
+      mix[2 * f + 1] += dr;
     }
     return;
   }
-  int64_t* mix = mix_.data();
   const uint8_t* dram = dram_.data();
   for (size_t f = 0; f < frames;) {
     uint64_t n = frames - f;
@@ -456,8 +486,8 @@ void Gf1::Push(int16_t left, int16_t right) {
 // Counts frames just appended to out_, dropping the oldest past the limit.
 void Gf1::Made(size_t frames) {
   framesMade_ += frames;
-  if (Buffered() > bufferLimit_) {
-    const size_t drop = Buffered() - bufferLimit_;
+  if (framesMade_ - framesTaken_ > bufferLimit_) {
+    const auto drop = static_cast<size_t>(framesMade_ - framesTaken_ - bufferLimit_);
     outStart_ += 2 * drop;
     framesTaken_ += drop;
   }
@@ -468,6 +498,7 @@ void Gf1::Made(size_t frames) {
 }
 
 size_t Gf1::Take(std::vector<int16_t>& out, size_t maxFrames, uint32_t* voices) {
+  RunTo(seen_);  // the voices not yet mixed up to the last access
   // The rate in force for the oldest frame not yet taken, and where it ends.
   size_t mark = 0;
   while (mark + 1 < rateMarks_.size() && rateMarks_[mark + 1].frame <= framesTaken_) ++mark;
@@ -505,6 +536,7 @@ void Gf1::SetActiveVoices(uint32_t n) {
   n = std::clamp(n, kMinVoices, kVoices);
   if (n == activeVoices_) return;
   activeVoices_ = n;
+  period_ = uint64_t{n} * kPitHz;
   if (rateMarks_.back().frame == framesMade_)
     rateMarks_.back().voices = n;
   else
@@ -605,12 +637,25 @@ void Gf1::TimerStatus(Clock now) {
   }
 }
 
+// What a register access depends on: the selected voice, the whole card, or
+// nothing that rendering changes.
+void Gf1::CatchUpForRegister(bool write, Clock now) {
+  const uint8_t index = registerSelect_;
+  const uint8_t r = write || index >= 0x8F ? index : static_cast<uint8_t>(index & 0x7F);
+  if (r <= 0x0D)
+    VoiceTo(voiceSelect_ & 0x1F, now);
+  else if (r == 0x8F || (write && (r == 0x0E || r == 0x4C)))
+    RunTo(now);
+  else if (reference_)
+    RunTo(now);
+}
+
 uint8_t Gf1::In8(uint16_t port) {
-  const Clock now = m_.Now();
-  RunTo(now);
+  const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
   switch (off) {
     case 0x006: {
+      RunTo(now);
       TimerStatus(now);
       uint8_t s = 0;
       if ((timerStatus_ & 0x40) && (global_[0x45] & 0x04)) s |= 0x04;
@@ -621,22 +666,32 @@ uint8_t Gf1::In8(uint16_t port) {
       }
       return s;
     }
+    case 0x104:
+    case 0x105:
+      CatchUpForRegister(false, now);
+      return static_cast<uint8_t>(ReadRegister(registerSelect_) >> (off == 0x105 ? 8 : 0));
+    default:
+      break;
+  }
+  if (reference_) RunTo(now);
+  switch (off) {
     case 0x008:
       TimerStatus(now);
       return static_cast<uint8_t>(timerStatus_ | (timerStatus_ ? 0x80 : 0));
     case 0x102: return voiceSelect_;
     case 0x103: return registerSelect_;
-    case 0x104: return static_cast<uint8_t>(ReadRegister(registerSelect_));
-    case 0x105: return static_cast<uint8_t>(ReadRegister(registerSelect_) >> 8);
     case 0x107: return dram_[dramAddress_];
     default: return 0xFF;
   }
 }
 
 void Gf1::Out8(uint16_t port, uint8_t value) {
-  const Clock now = m_.Now();
-  RunTo(now);
+  const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
+  if (off == 0x104 || off == 0x105)
+    CatchUpForRegister(true, now);
+  else if (off == 0x000 || off == 0x107 || reference_)
+    RunTo(now);  // the mix's switches and the sample data concern every voice
   switch (off) {
     case 0x000: mixControl_ = value; break;
     case 0x008: timerSelect_ = value; break;
@@ -674,7 +729,7 @@ void Gf1::Out8(uint16_t port, uint8_t value) {
 
 uint16_t Gf1::In16(uint16_t port) {
   if (port != base_ + 0x104) return PortDevice::In16(port);
-  RunTo(m_.Now());
+  CatchUpForRegister(false, seen_ = m_.Now());
   return ReadRegister(registerSelect_);
 }
 
@@ -683,7 +738,7 @@ void Gf1::Out16(uint16_t port, uint16_t value) {
     PortDevice::Out16(port, value);
     return;
   }
-  RunTo(m_.Now());
+  CatchUpForRegister(true, seen_ = m_.Now());
   WriteRegister(registerSelect_, value);
 }
 

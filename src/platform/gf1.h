@@ -54,6 +54,7 @@
 // by frame up to the machine time of every port access, and up to "now" when
 // a host asks, into a buffer of 16-bit stereo frames that hosts drain.
 #pragma once
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -79,11 +80,15 @@ class Gf1 final : public PortDevice {
 
   // Renders every output frame due by machine time `now`.
   void RunTo(Clock now) {
+    seen_ = std::max(seen_, now);
     if (nextFrame_ <= now * kChipRate) RenderTo(now);  // most port accesses fall inside a frame
   }
   // The frame-by-frame reference renderer instead of the voice-by-voice one
   // (the two agree bit for bit; the HORIZON_REFERENCE build starts with it).
-  void UseReference(bool on) { reference_ = on; }
+  void UseReference(bool on) {
+    RunTo(m_.Now());
+    reference_ = on;
+  }
   // The voice-by-voice renderer uses the host's vector unit where it has one
   // (on by default; the same output either way).
   void UseVectorUnit(bool on);
@@ -93,10 +98,13 @@ class Gf1 final : public PortDevice {
   // stops before a change of the active voice count, so that one call never
   // mixes two rates; `voices` gets the count the frames were made with.
   size_t Take(std::vector<int16_t>& out, size_t maxFrames, uint32_t* voices = nullptr);
-  size_t Buffered() const { return static_cast<size_t>(framesMade_ - framesTaken_); }
+  size_t Buffered() const {
+    return static_cast<size_t>(std::min<uint64_t>(FramesMade() - framesTaken_, bufferLimit_));
+  }
   // Frames kept for a host that does not drain (older ones are dropped).
   void SetBufferLimit(size_t frames) { bufferLimit_ = frames; }
-  uint64_t FramesMade() const { return framesMade_; }
+  // Frames due by the last port access or RunTo (some may not be mixed yet).
+  uint64_t FramesMade() const { return DueBy(seen_); }
 
   uint16_t Base() const { return base_; }
   uint32_t MemoryBytes() const { return memoryBytes_; }
@@ -129,12 +137,16 @@ class Gf1 final : public PortDevice {
   void WriteRegister(uint8_t index, uint16_t value);
   uint16_t ReadRegister(uint8_t index);
   static bool IsWide(uint8_t index);
+  uint64_t DueBy(Clock now) const;  // the frame count once every frame due by `now` is made
   void RenderTo(Clock now);
+  void VoiceTo(uint32_t voice, Clock now);
+  void VoiceRender(uint32_t voice, uint64_t end);
+  void Finish(size_t frames);
+  void CatchUpForRegister(bool write, Clock now);
   void ResetChip();
   void SetActiveVoices(uint32_t n);
   void RenderFrame();
-  void RenderSpan(size_t frames);
-  void MixVoice(Voice& v, size_t frames);
+  void MixVoice(Voice& v, int64_t* mix, size_t frames);
   void StepVoice(Voice& v);
   void StepRamp(Voice& v);
   int32_t SampleAt(const Voice& v) const;
@@ -170,10 +182,17 @@ class Gf1 final : public PortDevice {
   bool reference_ = false;
 #endif
   bool vector_ = false;
-  std::vector<int64_t> mix_;     // left, right sums of a span, 1.16 x sample
+  // Frames from framesMade_ on that some voices have rendered and others not
+  // yet: voice i is done up to frame voiceDone_[i] (at most kWindow ahead).
+  static constexpr size_t kWindow = 4096;
+  std::vector<int64_t> mix_;     // left, right sums of the pending frames, 1.16 x sample
+  size_t mixValid_ = 0;          // pending frames that mix_ holds (the rest are zero)
+  uint64_t voiceDone_[kVoices] = {};
 
   // Output clock, in units of 1/kChipRate PIT counts: the next frame is due at nextFrame_.
   uint64_t nextFrame_ = 0;
+  Clock seen_ = 0;               // the latest machine time of a port access or RunTo
+  uint64_t period_ = uint64_t{kMinVoices} * kPitHz;  // of a frame, in the same units
   std::vector<int16_t> out_;     // frames not yet taken, from outStart_ (samples) on
   size_t outStart_ = 0;
   uint64_t framesMade_ = 0;
