@@ -237,25 +237,6 @@ void Gf1::VoiceRender(uint32_t voice, uint64_t end) {
   MixVoice(voices_[voice], mix_.data() + 2 * from, to - from);
 }
 
-// The first `frames` pending frames, every voice done with them, into the output.
-void Gf1::Finish(size_t frames) {
-  const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
-  const size_t at = out_.size();
-  out_.resize(at + 2 * frames);
-  int16_t* out = out_.data() + at;
-  if (audible) {
-    const int64_t* mix = mix_.data();
-    const size_t mixed = 2 * std::min(frames, mixValid_);
-    for (size_t i = 0; i < mixed; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
-    std::fill(out + mixed, out + 2 * frames, int16_t{0});
-  } else {
-    std::fill_n(out, 2 * frames, int16_t{0});
-  }
-  mixValid_ = 0;  // every voice stands at the end of these frames
-  nextFrame_ += frames * period_;
-  Made(frames);
-}
-
 namespace {
 
 // More frames than any span has.
@@ -363,6 +344,24 @@ template <bool kWide>
   MixSteady<kWide, true>(mix + 2 * k, dram, base, pos + static_cast<uint32_t>(k) * step, step, n - k, gl, gr);
 }
 
+// Output samples of the mix, eight at a time; returns how many it made. A
+// sum stays below 2^37, so after the shift its low 32 bits are the value.
+[[gnu::target("avx2")]] size_t ToOutputAvx2(int16_t* out, const int64_t* mix, size_t n) {
+  const __m256i half = _mm256_set1_epi64x(0x8000);
+  const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    __m128i v[2];
+    for (int h = 0; h < 2; ++h) {
+      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 4 * h));
+      const __m256i shifted = _mm256_srli_epi64(_mm256_add_epi64(x, half), 16);
+      v[h] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(shifted, lows));
+    }
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(v[0], v[1]));
+  }
+  return i;
+}
+
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
@@ -391,6 +390,29 @@ void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, si
 }
 
 }  // namespace
+
+// The first `frames` pending frames, every voice done with them, into the output.
+void Gf1::Finish(size_t frames) {
+  const bool audible = (reset_ & 3) == 3 && !(mixControl_ & 0x02);
+  const size_t at = out_.size();
+  out_.resize(at + 2 * frames);
+  int16_t* out = out_.data() + at;
+  if (audible) {
+    const int64_t* mix = mix_.data();
+    const size_t mixed = 2 * std::min(frames, mixValid_);
+    size_t i = 0;
+#if HORIZON_GF1_AVX2
+    if (vector_) i = ToOutputAvx2(out, mix, mixed);
+#endif
+    for (; i < mixed; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
+    std::fill(out + mixed, out + 2 * frames, int16_t{0});
+  } else {
+    std::fill_n(out, 2 * frames, int16_t{0});
+  }
+  mixValid_ = 0;  // every voice stands at the end of these frames
+  nextFrame_ += frames * period_;
+  Made(frames);
+}
 
 void Gf1::UseVectorUnit(bool on) {
 #if HORIZON_GF1_AVX2
