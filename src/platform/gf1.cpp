@@ -17,7 +17,7 @@ namespace {
 
 constexpr uint32_t kAddressMask = 0x1FFFFFFF;   // 20.9
 constexpr uint32_t kDramSpace = 1u << 20;       // what the 20 address lines reach
-constexpr uint32_t kDramPad = 4;                // zeros past the end: the vector mixer reads 4 bytes a point
+constexpr uint32_t kDramPad = 64;               // zeros past the end, for the vector mixer's wide reads
 
 // 12-bit volume = exponent (11-8) and mantissa (7-0); the chip's gain is linear
 // within each octave: 2^(e - 16) x (1 + m / 256), in 1.16. Volume 0 is silence.
@@ -301,9 +301,12 @@ void MixRamp(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uin
 }
 
 #if HORIZON_GF1_AVX2
-// MixSteady<kWide, true> eight frames at a time: one 32-bit gather fetches a
-// point with its neighbour (two words, or two bytes of the four read).
-template <bool kWide>
+// MixSteady<kWide, true> eight frames at a time. Moving at most kReach points
+// a frame (1 or 2), eight frames read at most 8 kReach + 1 neighbouring
+// points: loads of eight from the lowest of them, and permutations pick every
+// frame's pair. Faster voices (kReach 0) gather each pair with one 32-bit
+// read (two words, or two of four bytes).
+template <bool kWide, int kReach>
 [[gnu::target("avx2")]] void MixSteadyAvx2(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos,
                                            uint32_t step, size_t n, int32_t gl, int32_t gr) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
@@ -314,11 +317,36 @@ template <bool kWide>
   const __m256i fracMask = _mm256_set1_epi32(511);
   const __m256i vgl = _mm256_set1_epi32(gl), vgr = _mm256_set1_epi32(gr);
   const auto* words = reinterpret_cast<const int*>(dram);
+  const uint32_t lowest = (step & 0x80000000u) ? 7 * step : 0;  // backwards the last frame reads lowest
+  uint32_t at = pos;
   size_t k = 0;
-  for (; k + 8 <= n; k += 8) {
+  for (; k + 8 <= n; k += 8, at += 8 * step) {
     const __m256i a = _mm256_srli_epi32(p, 9);
     __m256i s0, s1;
-    if constexpr (kWide) {
+    if constexpr (kReach != 0) {
+      const uint32_t first = (at + lowest) >> 9;
+      const __m256i d = _mm256_sub_epi32(a, _mm256_set1_epi32(static_cast<int32_t>(first)));
+      // Points first + 8h + i for i = 0..7 (x[h][0]) and one further on (x[h][1]).
+      __m256i x[kReach][2];
+      for (int h = 0; h < kReach; ++h) {
+        for (int o = 0; o < 2; ++o) {
+          if constexpr (kWide) {
+            const uint8_t* q = dram + static_cast<uint32_t>(base + 2 * first) + 16 * h + 2 * o;
+            x[h][o] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(q)));
+          } else {
+            const uint8_t* q = dram + first + 8 * h + o;
+            x[h][o] = _mm256_slli_epi32(_mm256_cvtepi8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(q))), 8);
+          }
+        }
+      }
+      s0 = _mm256_permutevar8x32_epi32(x[0][0], d);
+      s1 = _mm256_permutevar8x32_epi32(x[0][1], d);
+      if constexpr (kReach == 2) {
+        const __m256i far = _mm256_cmpgt_epi32(d, _mm256_set1_epi32(7));
+        s0 = _mm256_blendv_epi8(s0, _mm256_permutevar8x32_epi32(x[1][0], d), far);
+        s1 = _mm256_blendv_epi8(s1, _mm256_permutevar8x32_epi32(x[1][1], d), far);
+      }
+    } else if constexpr (kWide) {
       const __m256i w = _mm256_i32gather_epi32(words, _mm256_add_epi32(vbase, _mm256_add_epi32(a, a)), 1);
       s0 = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
       s1 = _mm256_srai_epi32(w, 16);
@@ -341,7 +369,7 @@ template <bool kWide>
     for (int i = 0; i < 4; ++i) _mm256_storeu_si256(m + i, _mm256_add_epi64(_mm256_loadu_si256(m + i), add[i]));
     p = _mm256_add_epi32(p, step8);
   }
-  MixSteady<kWide, true>(mix + 2 * k, dram, base, pos + static_cast<uint32_t>(k) * step, step, n - k, gl, gr);
+  MixSteady<kWide, true>(mix + 2 * k, dram, base, at, step, n - k, gl, gr);
 }
 
 // Output samples of the mix, eight at a time; returns how many it made. A
@@ -379,7 +407,12 @@ void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, si
     const auto gr = static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]);
     if ((gl | gr) == 0) return;
 #if HORIZON_GF1_AVX2
-    if (flat && vector && n >= 8) return MixSteadyAvx2<kWide>(mix, dram, base, pos, step, n, gl, gr);
+    if (flat && vector && n >= 8) {
+      const uint32_t speed = std::min(step, 0u - step);
+      if (speed <= 512) return MixSteadyAvx2<kWide, 1>(mix, dram, base, pos, step, n, gl, gr);
+      if (speed <= 1024) return MixSteadyAvx2<kWide, 2>(mix, dram, base, pos, step, n, gl, gr);
+      return MixSteadyAvx2<kWide, 0>(mix, dram, base, pos, step, n, gl, gr);
+    }
 #endif
     if (flat) MixSteady<kWide, true>(mix, dram, base, pos, step, n, gl, gr);
     else MixSteady<kWide, false>(mix, dram, base, pos, step, n, gl, gr);
