@@ -44,7 +44,18 @@ constexpr uint8_t kStopped = 0x01;
 constexpr uint8_t kStop = 0x03;
 constexpr uint8_t kDown = 0x40;
 
-uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(Player().gusPort + offset); }
+// The card's base port, taken from the player record as an operation starts
+// (there is one player, so a nested operation takes the same value).
+uint16_t gBase = 0;
+
+// False when there is no card, and the operation does nothing.
+bool Begin() {
+  const uint32_t port = Player().gusPort;
+  gBase = static_cast<uint16_t>(port);
+  return port != 0;
+}
+
+uint16_t Port(uint16_t offset) { return static_cast<uint16_t>(gBase + offset); }
 
 void SelectVoice(uint32_t voice) { pc::outp(Port(kVoiceSelect), static_cast<uint8_t>(voice)); }
 void SelectRegister(uint8_t r) { pc::outp(Port(kRegisterSelect), r); }
@@ -90,8 +101,8 @@ void WriteAddress(uint8_t r, uint32_t address) {
 }  // namespace
 
 void ResetVoices(uint32_t n) {
+  if (!Begin()) return;
   PlayerState& s = Player();
-  if (s.gusPort == 0) return;
   if (n < 14) n = 14;
   s.voiceCount = n;
   Write8(kReset, 0);
@@ -115,7 +126,7 @@ void ResetVoices(uint32_t n) {
 }
 
 void UploadSamples(uint32_t block, uint32_t bytes) {
-  if (Player().gusPort == 0) return;
+  if (!Begin()) return;
   // A card left with these three values already holds the samples.
   if (pc::inp(Port(kRegisterSelect)) == 0x45 && pc::inp(Port(kVoiceSelect)) == 0x1E &&
       pc::inp(Port(kDramData)) == 0x2A)
@@ -139,14 +150,14 @@ void UploadSamples(uint32_t block, uint32_t bytes) {
 }
 
 void RampVoiceDown() {
-  if (Player().gusPort == 0) return;
+  if (!Begin()) return;
   Write8(kRampStart, 0x04);
   Write8(kRampEnd, 0xFC);
   Write8Twice(kRampControl, kDown);
 }
 
 void SetVoiceVolume(uint16_t target) {
-  if (Player().gusPort == 0) return;
+  if (!Begin()) return;
   const uint16_t current = Read16(kRead | kVolume);
   uint32_t low = target, high = current;
   uint8_t direction = kDown;
@@ -168,8 +179,8 @@ void SetVoiceVolume(uint16_t target) {
 }
 
 void UpdateVoices() {
+  if (!Begin()) return;
   PlayerState& s = Player();
-  if (s.gusPort == 0) return;
   const uint32_t channels = s.header.channelCount;
 
   for (uint32_t c = 0; c < channels; ++c) {

@@ -214,11 +214,9 @@ void Gf1::RenderTo(Clock now) {
 // date; the others go on later from where they are. Between two accesses to
 // it a voice runs by itself and the mix is a sum, so the frames are the ones
 // RenderFrame makes.
-void Gf1::VoiceTo(uint32_t voice, Clock now) {
-  if (reference_) return RunTo(now);
+void Gf1::VoiceCatchUp(uint32_t voice, Clock now) {
   if (voice >= activeVoices_) return;  // the chip does not update it
   const uint64_t due = DueBy(now);
-  if (due <= voiceDone_[voice]) return;
   if (due - framesMade_ > kWindow) return RenderTo(now);
   VoiceRender(voice, due);
 }
@@ -695,22 +693,29 @@ void Gf1::TimerStatus(Clock now) {
 // What a register access depends on: the selected voice, the whole card, or
 // nothing that rendering changes.
 void Gf1::CatchUpForRegister(bool write, Clock now) {
+  if (reference_) return RunTo(now);
   const uint8_t index = registerSelect_;
   const uint8_t r = write || index >= 0x8F ? index : static_cast<uint8_t>(index & 0x7F);
   if (r <= 0x0D)
     VoiceTo(voiceSelect_ & 0x1F, now);
   else if (r == 0x8F || (write && (r == 0x0E || r == 0x4C)))
     RunTo(now);
-  else if (reference_)
-    RunTo(now);
 }
 
+// The ports in the order of the driver's traffic: selects, data, memory.
 uint8_t Gf1::In8(uint16_t port) {
   const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
+  if (off == 0x104 || off == 0x105) {
+    CatchUpForRegister(false, now);
+    return static_cast<uint8_t>(ReadRegister(registerSelect_) >> (off == 0x105 ? 8 : 0));
+  }
+  if (reference_ || off == 0x006) RunTo(now);
   switch (off) {
+    case 0x107: return dram_[dramAddress_];
+    case 0x102: return voiceSelect_;
+    case 0x103: return registerSelect_;
     case 0x006: {
-      RunTo(now);
       TimerStatus(now);
       uint8_t s = 0;
       if ((timerStatus_ & 0x40) && (global_[0x45] & 0x04)) s |= 0x04;
@@ -721,21 +726,9 @@ uint8_t Gf1::In8(uint16_t port) {
       }
       return s;
     }
-    case 0x104:
-    case 0x105:
-      CatchUpForRegister(false, now);
-      return static_cast<uint8_t>(ReadRegister(registerSelect_) >> (off == 0x105 ? 8 : 0));
-    default:
-      break;
-  }
-  if (reference_) RunTo(now);
-  switch (off) {
     case 0x008:
       TimerStatus(now);
       return static_cast<uint8_t>(timerStatus_ | (timerStatus_ ? 0x80 : 0));
-    case 0x102: return voiceSelect_;
-    case 0x103: return registerSelect_;
-    case 0x107: return dram_[dramAddress_];
     default: return 0xFF;
   }
 }
@@ -743,9 +736,17 @@ uint8_t Gf1::In8(uint16_t port) {
 void Gf1::Out8(uint16_t port, uint8_t value) {
   const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
+  if (off == 0x103 && !reference_) {
+    registerSelect_ = value;
+    return;
+  }
+  if (off == 0x102 && !reference_) {
+    voiceSelect_ = value & 0x1F;
+    return;
+  }
   if (off == 0x104 || off == 0x105)
     CatchUpForRegister(true, now);
-  else if (off == 0x000 || off == 0x107 || reference_)
+  else if (reference_ || off == 0x000 || off == 0x107)
     RunTo(now);  // the mix's switches and the sample data concern every voice
   switch (off) {
     case 0x000: mixControl_ = value; break;

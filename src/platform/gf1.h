@@ -139,7 +139,11 @@ class Gf1 final : public PortDevice {
   static bool IsWide(uint8_t index);
   uint64_t DueBy(Clock now) const;  // the frame count once every frame due by `now` is made
   void RenderTo(Clock now);
-  void VoiceTo(uint32_t voice, Clock now);
+  void VoiceTo(uint32_t voice, Clock now) {
+    // Most accesses find the voice's next frame not yet due.
+    if (nextFrame_ + (voiceDone_[voice] - framesMade_) * period_ <= now * kChipRate) VoiceCatchUp(voice, now);
+  }
+  void VoiceCatchUp(uint32_t voice, Clock now);
   void VoiceRender(uint32_t voice, uint64_t end);
   void Finish(size_t frames);
   void CatchUpForRegister(bool write, Clock now);
