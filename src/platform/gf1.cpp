@@ -63,7 +63,7 @@ Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
   rateMarks_.push_back({0, activeVoices_});
   nextFrame_ = m.Now() * kChipRate;
   seen_ = m.Now();
-  mix_.resize(2 * kWindow);
+  mix_.resize(4 * kWindow);
   UseVectorUnit(true);
 }
 
@@ -228,14 +228,36 @@ void Gf1::VoiceRender(uint32_t voice, uint64_t end) {
   done = end;
   if (voice >= activeVoices_ || !(reset_ & 1)) return;
   if (to > mixValid_) {
-    std::fill(mix_.begin() + static_cast<std::ptrdiff_t>(2 * mixValid_),
-              mix_.begin() + static_cast<std::ptrdiff_t>(2 * to), int64_t{0});
+    for (size_t row = 0; row < 4; ++row)
+      std::fill_n(mix_.data() + row * kWindow + mixValid_, to - mixValid_, int32_t{0});
     mixValid_ = to;
   }
-  MixVoice(voices_[voice], mix_.data() + 2 * from, to - from);
+  MixVoice(voices_[voice], from, to - from);
 }
 
 namespace {
+
+// The pending frames' mix in four rows of 32-bit sums. A voice's share p of a
+// side (sample x gain, 32 bits) goes in as p >> 8 into the side's high row and
+// p & 255 into its low row: with 32 voices neither row overflows, and
+// 256 x high + low is the sum.
+struct MixRows {
+  int32_t* high[2];
+  int32_t* low[2];
+
+  MixRows operator+(size_t f) const { return {{high[0] + f, high[1] + f}, {low[0] + f, low[1] + f}}; }
+  void Add(size_t k, int32_t l, int32_t r) const {
+    high[0][k] += l >> 8;
+    low[0][k] += l & 255;
+    high[1][k] += r >> 8;
+    low[1][k] += r & 255;
+  }
+};
+
+MixRows RowsOf(int32_t* m, size_t window) { return {{m, m + window}, {m + 2 * window, m + 3 * window}}; }
+
+// (sum + 8000h) >> 16 of the 64-bit sum 256 x high + low.
+int16_t OutputOf(int32_t high, int32_t low) { return Saturate((high + (low >> 8) + 0x80) >> 8); }
 
 // More frames than any span has.
 constexpr uint64_t kUnbounded = ~uint64_t{0};
@@ -272,27 +294,26 @@ template <bool kWide, bool kFlat>
 }
 
 // n frames of one voice moving `step` per frame at a constant gain. A sample
-// (16 bits) times a gain (at most 65408) fits 32 bits; the sums need 64.
+// (16 bits) times a gain (at most 65408) fits 32 bits.
 template <bool kWide, bool kFlat>
-void MixSteady(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
+void MixSteady(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
                int32_t gl, int32_t gr) {
   for (size_t k = 0; k < n; ++k) {
     const int32_t s = Interpolated<kWide, kFlat>(dram, base, pos);
-    mix[2 * k] += s * gl;
-    mix[2 * k + 1] += s * gr;
+    mix.Add(k, s * gl, s * gr);
     pos += step;
   }
 }
 
 // The same while the volume moves by dv every frame (a ramp at full rate).
 template <bool kWide, bool kFlat>
-void MixRamp(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
+void MixRamp(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
              int32_t volume, int32_t dv, int32_t attL, int32_t attR) {
   for (size_t k = 0; k < n; ++k) {
     const int32_t s = Interpolated<kWide, kFlat>(dram, base, pos);
     const int32_t l = volume - attL, r = volume - attR;
-    mix[2 * k] += s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(l, 0))]);
-    mix[2 * k + 1] += s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]);
+    mix.Add(k, s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(l, 0))]),
+            s * static_cast<int32_t>(kGain[static_cast<uint32_t>(std::max(r, 0))]));
     pos += step;
     volume += dv;
   }
@@ -305,7 +326,7 @@ void MixRamp(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos, uin
 // frame's pair. Faster voices (kReach 0) gather each pair with one 32-bit
 // read (two words, or two of four bytes).
 template <bool kWide, int kReach>
-[[gnu::target("avx2")]] void MixSteadyAvx2(int64_t* mix, const uint8_t* dram, uint32_t base, uint32_t pos,
+[[gnu::target("avx2")]] void MixSteadyAvx2(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos,
                                            uint32_t step, size_t n, int32_t gl, int32_t gr) {
   const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos)),
@@ -314,6 +335,7 @@ template <bool kWide, int kReach>
   const __m256i vbase = _mm256_set1_epi32(static_cast<int32_t>(base));
   const __m256i fracMask = _mm256_set1_epi32(511);
   const __m256i vgl = _mm256_set1_epi32(gl), vgr = _mm256_set1_epi32(gr);
+  const __m256i lowBits = _mm256_set1_epi32(255);
   const auto* words = reinterpret_cast<const int*>(dram);
   const uint32_t lowest = (step & 0x80000000u) ? 7 * step : 0;  // backwards the last frame reads lowest
   uint32_t at = pos;
@@ -356,34 +378,34 @@ template <bool kWide, int kReach>
     const __m256i frac = _mm256_and_si256(p, fracMask);
     const __m256i smp =
         _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), frac), 9));
-    const __m256i l = _mm256_mullo_epi32(smp, vgl), r = _mm256_mullo_epi32(smp, vgr);
-    // Left, right pairs of frames 0 1 | 4 5 and 2 3 | 6 7, widened to 64 bits.
-    const __m256i lo = _mm256_unpacklo_epi32(l, r), hi = _mm256_unpackhi_epi32(l, r);
-    auto* m = reinterpret_cast<__m256i*>(mix + 2 * k);
-    const __m256i add[4] = {_mm256_cvtepi32_epi64(_mm256_castsi256_si128(lo)),
-                            _mm256_cvtepi32_epi64(_mm256_castsi256_si128(hi)),
-                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(lo, 1)),
-                            _mm256_cvtepi32_epi64(_mm256_extracti128_si256(hi, 1))};
-    for (int i = 0; i < 4; ++i) _mm256_storeu_si256(m + i, _mm256_add_epi64(_mm256_loadu_si256(m + i), add[i]));
+    const __m256i share[2] = {_mm256_mullo_epi32(smp, vgl), _mm256_mullo_epi32(smp, vgr)};
+    for (int side = 0; side < 2; ++side) {
+      auto* high = reinterpret_cast<__m256i*>(mix.high[side] + k);
+      auto* low = reinterpret_cast<__m256i*>(mix.low[side] + k);
+      _mm256_storeu_si256(high, _mm256_add_epi32(_mm256_loadu_si256(high), _mm256_srai_epi32(share[side], 8)));
+      _mm256_storeu_si256(low, _mm256_add_epi32(_mm256_loadu_si256(low), _mm256_and_si256(share[side], lowBits)));
+    }
     p = _mm256_add_epi32(p, step8);
   }
-  MixSteady<kWide, true>(mix + 2 * k, dram, base, at, step, n - k, gl, gr);
+  MixSteady<kWide, true>(mix + k, dram, base, at, step, n - k, gl, gr);
 }
 
-// Output samples of the mix, eight at a time; returns how many it made. A
-// sum stays below 2^37, so after the shift its low 32 bits are the value.
-[[gnu::target("avx2")]] size_t ToOutputAvx2(int16_t* out, const int64_t* mix, size_t n) {
-  const __m256i half = _mm256_set1_epi64x(0x8000);
-  const __m256i lows = _mm256_setr_epi32(0, 2, 4, 6, 0, 2, 4, 6);
+// OutputOf eight frames at a time, left and right interleaved; returns how
+// many frames it made.
+[[gnu::target("avx2")]] size_t ToOutputAvx2(int16_t* out, const MixRows& mix, size_t n) {
+  const __m256i half = _mm256_set1_epi32(0x80);
   size_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    __m128i v[2];
-    for (int h = 0; h < 2; ++h) {
-      const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix + i + 4 * h));
-      const __m256i shifted = _mm256_srli_epi64(_mm256_add_epi64(x, half), 16);
-      v[h] = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(shifted, lows));
+    __m256i side[2];
+    for (int c = 0; c < 2; ++c) {
+      const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix.high[c] + i));
+      const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(mix.low[c] + i));
+      side[c] = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(high, _mm256_srai_epi32(low, 8)), half), 8);
     }
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packs_epi32(v[0], v[1]));
+    // Pairs of frames 0 1 | 4 5 and 2 3 | 6 7 pack into frames 0-3 | 4-7.
+    const __m256i pairs = _mm256_packs_epi32(_mm256_unpacklo_epi32(side[0], side[1]),
+                                             _mm256_unpackhi_epi32(side[0], side[1]));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 2 * i), pairs);
   }
   return i;
 }
@@ -392,7 +414,7 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
 
 template <bool kWide>
-void MixRunOf(int64_t* mix, const uint8_t* dram, uint32_t pos, uint32_t step, size_t n, int32_t volume,
+void MixRunOf(const MixRows& mix, const uint8_t* dram, uint32_t pos, uint32_t step, size_t n, int32_t volume,
               int32_t dv, int32_t attL, int32_t attR, [[maybe_unused]] bool vector) {
   // The points the run reads, with the last one's neighbour.
   const uint32_t first = pos >> 9, last = (pos + static_cast<uint32_t>(n - 1) * step) >> 9;
@@ -429,14 +451,17 @@ void Gf1::Finish(size_t frames) {
   out_.resize(at + 2 * frames);
   int16_t* out = out_.data() + at;
   if (audible) {
-    const int64_t* mix = mix_.data();
-    const size_t mixed = 2 * std::min(frames, mixValid_);
+    const MixRows mix = RowsOf(mix_.data(), kWindow);
+    const size_t mixed = std::min(frames, mixValid_);
     size_t i = 0;
 #if HORIZON_GF1_AVX2
     if (vector_) i = ToOutputAvx2(out, mix, mixed);
 #endif
-    for (; i < mixed; ++i) out[i] = Saturate((mix[i] + 0x8000) >> 16);
-    std::fill(out + mixed, out + 2 * frames, int16_t{0});
+    for (; i < mixed; ++i) {
+      out[2 * i] = OutputOf(mix.high[0][i], mix.low[0][i]);
+      out[2 * i + 1] = OutputOf(mix.high[1][i], mix.low[1][i]);
+    }
+    std::fill(out + 2 * mixed, out + 2 * frames, int16_t{0});
   } else {
     std::fill_n(out, 2 * frames, int16_t{0});
   }
@@ -456,20 +481,18 @@ void Gf1::UseVectorUnit(bool on) {
 // One voice over a span, in runs: within a run the position moves in plain
 // steps (no end is reached) and the volume stays or moves in plain ramp
 // steps; the step that ends a run goes through StepVoice and StepRamp.
-void Gf1::MixVoice(Voice& v, int64_t* mix, size_t frames) {
+void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
+  const MixRows mix = RowsOf(mix_.data(), kWindow) + from;
   const auto attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
   if ((v.control & 0x03) && (v.rampControl & 0x03)) {
     // Neither the position nor the volume moves: one value for the whole span.
     if (v.volume == 0) return;
     const int32_t s = SampleAt(v);
     const int32_t l = v.volume - attL, r = v.volume - attR;
-    const int64_t dl = l > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(l)] : 0;
-    const int64_t dr = r > 0 ? int64_t{s} * kGain[static_cast<uint32_t>(r)] : 0;
+    const int32_t dl = l > 0 ? s * static_cast<int32_t>(kGain[static_cast<uint32_t>(l)]) : 0;
+    const int32_t dr = r > 0 ? s * static_cast<int32_t>(kGain[static_cast<uint32_t>(r)]) : 0;
     if (dl == 0 && dr == 0) return;
-    for (size_t f = 0; f < frames; ++f) {
-      mix[2 * f] += dl;
-      mix[2 * f + 1] += dr;
-    }
+    for (size_t f = 0; f < frames; ++f) mix.Add(f, dl, dr);
     return;
   }
   const uint8_t* dram = dram_.data();
@@ -510,9 +533,9 @@ void Gf1::MixVoice(Voice& v, int64_t* mix, size_t frames) {
     }
     const auto len = static_cast<size_t>(n);
     if (v.control & 0x04)
-      MixRunOf<true>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
+      MixRunOf<true>(mix + f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
     else
-      MixRunOf<false>(mix + 2 * f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
+      MixRunOf<false>(mix + f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
     if (moving) {
       v.position += static_cast<uint32_t>(len - 1) * step;
       StepVoice(v);

@@ -150,7 +150,7 @@ class Gf1 final : public PortDevice {
   void ResetChip();
   void SetActiveVoices(uint32_t n);
   void RenderFrame();
-  void MixVoice(Voice& v, int64_t* mix, size_t frames);
+  void MixVoice(Voice& v, size_t from, size_t frames);
   void StepVoice(Voice& v);
   void StepRamp(Voice& v);
   int32_t SampleAt(const Voice& v) const;
@@ -189,7 +189,7 @@ class Gf1 final : public PortDevice {
   // Frames from framesMade_ on that some voices have rendered and others not
   // yet: voice i is done up to frame voiceDone_[i] (at most kWindow ahead).
   static constexpr size_t kWindow = 4096;
-  std::vector<int64_t> mix_;     // left, right sums of the pending frames, 1.16 x sample
+  std::vector<int32_t> mix_;     // the pending frames' sums, 1.16 x sample, in four rows (see MixRows)
   size_t mixValid_ = 0;          // pending frames that mix_ holds (the rest are zero)
   uint64_t voiceDone_[kVoices] = {};
 
