@@ -326,21 +326,16 @@ void MixRamp(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t po
 // frame's pair. Faster voices (kReach 0) gather each pair with one 32-bit
 // read (two words, or two of four bytes).
 template <bool kWide, int kReach>
-[[gnu::target("avx2")]] void MixSteadyAvx2(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos,
-                                           uint32_t step, size_t n, int32_t gl, int32_t gr) {
-  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
-  __m256i p = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(pos)),
-                               _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step))));
-  const __m256i step8 = _mm256_set1_epi32(static_cast<int32_t>(8 * step));
-  const __m256i vbase = _mm256_set1_epi32(static_cast<int32_t>(base));
-  const __m256i fracMask = _mm256_set1_epi32(511);
-  const __m256i vgl = _mm256_set1_epi32(gl), vgr = _mm256_set1_epi32(gr);
-  const __m256i lowBits = _mm256_set1_epi32(255);
-  const auto* words = reinterpret_cast<const int*>(dram);
-  const uint32_t lowest = (step & 0x80000000u) ? 7 * step : 0;  // backwards the last frame reads lowest
-  uint32_t at = pos;
-  size_t k = 0;
-  for (; k + 8 <= n; k += 8, at += 8 * step) {
+struct SteadyAvx2 {
+  int32_t* high[2];
+  int32_t* low[2];
+  const uint8_t* dram;
+  uint32_t base, step, lowest;  // lowest: from the first lane's position to the lowest lane's
+  __m256i gain[2];
+
+  // Eight frames from frame k, whose positions are p (the first one at); the
+  // lanes outside `keep` add nothing.
+  [[gnu::target("avx2"), gnu::always_inline]] inline void Block(size_t k, __m256i p, uint32_t at, __m256i keep) const {
     const __m256i a = _mm256_srli_epi32(p, 9);
     __m256i s0, s1;
     if constexpr (kReach != 0) {
@@ -366,28 +361,62 @@ template <bool kWide, int kReach>
         s0 = _mm256_blendv_epi8(s0, _mm256_permutevar8x32_epi32(x[1][0], d), far);
         s1 = _mm256_blendv_epi8(s1, _mm256_permutevar8x32_epi32(x[1][1], d), far);
       }
-    } else if constexpr (kWide) {
-      const __m256i w = _mm256_i32gather_epi32(words, _mm256_add_epi32(vbase, _mm256_add_epi32(a, a)), 1);
-      s0 = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
-      s1 = _mm256_srai_epi32(w, 16);
     } else {
-      const __m256i w = _mm256_i32gather_epi32(words, a, 1);
-      s0 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 24), 24), 8);
-      s1 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24), 8);
+      const auto* words = reinterpret_cast<const int*>(dram);
+      if constexpr (kWide) {
+        const __m256i offsets = _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(base)), _mm256_add_epi32(a, a));
+        const __m256i w = _mm256_i32gather_epi32(words, offsets, 1);
+        s0 = _mm256_srai_epi32(_mm256_slli_epi32(w, 16), 16);
+        s1 = _mm256_srai_epi32(w, 16);
+      } else {
+        const __m256i w = _mm256_i32gather_epi32(words, a, 1);
+        s0 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 24), 24), 8);
+        s1 = _mm256_slli_epi32(_mm256_srai_epi32(_mm256_slli_epi32(w, 16), 24), 8);
+      }
     }
-    const __m256i frac = _mm256_and_si256(p, fracMask);
+    const __m256i frac = _mm256_and_si256(p, _mm256_set1_epi32(511));
     const __m256i smp =
         _mm256_add_epi32(s0, _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(s1, s0), frac), 9));
-    const __m256i share[2] = {_mm256_mullo_epi32(smp, vgl), _mm256_mullo_epi32(smp, vgr)};
     for (int side = 0; side < 2; ++side) {
-      auto* high = reinterpret_cast<__m256i*>(mix.high[side] + k);
-      auto* low = reinterpret_cast<__m256i*>(mix.low[side] + k);
-      _mm256_storeu_si256(high, _mm256_add_epi32(_mm256_loadu_si256(high), _mm256_srai_epi32(share[side], 8)));
-      _mm256_storeu_si256(low, _mm256_add_epi32(_mm256_loadu_si256(low), _mm256_and_si256(share[side], lowBits)));
+      const __m256i share = _mm256_and_si256(_mm256_mullo_epi32(smp, gain[side]), keep);
+      auto* h = reinterpret_cast<__m256i*>(high[side] + k);
+      auto* l = reinterpret_cast<__m256i*>(low[side] + k);
+      _mm256_storeu_si256(h, _mm256_add_epi32(_mm256_loadu_si256(h), _mm256_srai_epi32(share, 8)));
+      _mm256_storeu_si256(l, _mm256_add_epi32(_mm256_loadu_si256(l), _mm256_and_si256(share, _mm256_set1_epi32(255))));
     }
-    p = _mm256_add_epi32(p, step8);
   }
-  MixSteady<kWide, true>(mix + k, dram, base, at, step, n - k, gl, gr);
+};
+
+// MixSteady<kWide, true> eight frames at a time, n >= 8. Moving at most kReach
+// points a frame (1 or 2), eight frames read at most 8 kReach + 1 neighbouring
+// points: loads of eight from the lowest of them, and permutations pick every
+// frame's pair. Faster voices (kReach 0) gather each pair with one 32-bit
+// read (two words, or two of four bytes). The last eight frames of the run
+// finish it, adding only the frames not yet done.
+template <bool kWide, int kReach>
+[[gnu::target("avx2")]] void MixSteadyAvx2(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos,
+                                           uint32_t step, size_t n, int32_t gl, int32_t gr) {
+  const SteadyAvx2<kWide, kReach> run{{mix.high[0], mix.high[1]},
+                                      {mix.low[0], mix.low[1]},
+                                      dram,
+                                      base,
+                                      step,
+                                      (step & 0x80000000u) ? 7 * step : 0,  // backwards the last lane reads lowest
+                                      {_mm256_set1_epi32(gl), _mm256_set1_epi32(gr)}};
+  const __m256i lanes = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i offsets = _mm256_mullo_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(step)));
+  const __m256i all = _mm256_set1_epi32(-1);
+  size_t k = 0;
+  for (; k + 8 <= n; k += 8) {
+    const uint32_t at = pos + static_cast<uint32_t>(k) * step;
+    run.Block(k, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), offsets), at, all);
+  }
+  if (k < n) {
+    const size_t from = n - 8;
+    const uint32_t at = pos + static_cast<uint32_t>(from) * step;
+    const __m256i keep = _mm256_cmpgt_epi32(lanes, _mm256_set1_epi32(static_cast<int32_t>(k - from) - 1));
+    run.Block(from, _mm256_add_epi32(_mm256_set1_epi32(static_cast<int32_t>(at)), offsets), at, keep);
+  }
 }
 
 // OutputOf eight frames at a time, left and right interleaved; returns how
