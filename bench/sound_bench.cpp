@@ -64,12 +64,13 @@ std::vector<uint8_t> SongMxm() {
 // A virtual PC playing the module; Render moves it on and drains the card.
 class Player {
  public:
-  explicit Player(const std::vector<uint8_t>& file) {
+  explicit Player(const std::vector<uint8_t>& file, bool vector = true) {
     platform::MachineConfig cfg;
     cfg.ramBytes = std::max<uint32_t>(16u << 20, 0x200000 + static_cast<uint32_t>(file.size()) + 4096);
     m_ = std::make_unique<platform::Machine>(cfg);
     scope_ = std::make_unique<platform::ScopedMachine>(*m_);
     card_ = std::make_shared<platform::Gf1>(*m_, kPort);
+    card_->UseVectorUnit(vector);
     std::copy(file.begin(), file.end(), m_->Ptr(0x200000));
     ok_ = music::LoadModule(0x100000, 65536, 0x200000, kPort) == 1;
     if (ok_) music::StartMusic(0);
@@ -95,8 +96,9 @@ class Player {
   bool ok_ = false;
 };
 
+// Argument 0: without the host's vector unit.
 void BM_PlayerAndCard(benchmark::State& state) {
-  Player p(SongMxm());
+  Player p(SongMxm(), state.range(0) != 0);
   if (!p.ok()) {
     state.SkipWithError("the module was not accepted");
     return;
@@ -110,7 +112,7 @@ void BM_PlayerAndCard(benchmark::State& state) {
   state.counters["port_accesses_per_music_s"] = static_cast<double>(p.PortAccesses() - accesses) / music;
   state.counters["rate_hz"] = p.Rate();
 }
-BENCHMARK(BM_PlayerAndCard)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerAndCard)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
 #if HORIZON_HAVE_OPENMPT
 struct Openmpt {

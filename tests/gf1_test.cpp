@@ -360,24 +360,74 @@ TEST_F(Gf1Test, TimerSetsItsStatusBit) {
 namespace platform {
 namespace {
 
-// The voice-by-voice renderer against the frame-by-frame reference, on a busy
-// scene with writes between the spans: the same output bit for bit.
+// The three renderers: frame by frame, voice by voice, and voice by voice
+// with the host's vector unit (the same as the second where there is none).
+enum class Renderer { kReference, kScalar, kVector };
+
+// A card on its own machine, driven through the ports as a program would;
+// everything it hands back (frames and register reads) goes into `log`.
+class Scene {
+ public:
+  explicit Scene(Renderer r) {
+    card.UseReference(r == Renderer::kReference);
+    card.UseVectorUnit(r == Renderer::kVector);
+  }
+  void Reg8(uint8_t r, uint8_t v) { m.Out8(kBase + 0x103, r); m.Out8(kBase + 0x105, v); }
+  void Reg16(uint8_t r, uint16_t v) { m.Out8(kBase + 0x103, r); m.Out16(kBase + 0x104, v); }
+  void Read(uint8_t voice, uint8_t r) {
+    m.Out8(kBase + 0x102, voice);
+    m.Out8(kBase + 0x103, r);
+    log.push_back(static_cast<int16_t>(m.In16(kBase + 0x104)));
+  }
+  void Poke(uint32_t a, uint8_t b) {
+    Reg16(0x43, static_cast<uint16_t>(a));
+    Reg8(0x44, static_cast<uint8_t>(a >> 16));
+    m.Out8(kBase + 0x107, b);
+  }
+  // A 20-bit address (4 fraction bits) into register pair r, r + 1.
+  void Address(uint8_t r, uint32_t a, uint32_t fraction = 0) {
+    Reg16(r, static_cast<uint16_t>((a >> 7) & 0x1FFF));
+    Reg16(static_cast<uint8_t>(r + 1), static_cast<uint16_t>(((a << 9) | (fraction << 5)) & 0xFFFF));
+  }
+  void Voice(uint8_t v, uint32_t start, uint32_t end, uint32_t at, uint8_t control, uint16_t fc, uint16_t volume,
+             uint8_t pan, uint32_t endFraction = 0) {
+    m.Out8(kBase + 0x102, v);
+    Address(0x02, start);
+    Address(0x04, end, endFraction);
+    Address(0x0A, at);
+    Reg16(0x01, fc);
+    Reg16(0x09, volume);
+    Reg8(0x0C, pan);
+    Reg8(0x00, control);
+  }
+  void Ramp(uint8_t v, uint8_t rate, uint8_t from, uint8_t to, uint8_t control) {
+    m.Out8(kBase + 0x102, v);
+    Reg8(0x06, rate);
+    Reg8(0x07, from);
+    Reg8(0x08, to);
+    Reg8(0x0D, control);
+  }
+  const std::vector<int16_t>& Finish() {
+    card.RunTo(m.Now());
+    while (card.Take(log, SIZE_MAX)) {}
+    return log;
+  }
+
+  Machine m;
+  Gf1 card{m, kBase};
+  std::vector<int16_t> log;
+};
+
+// The voice-by-voice renderers against the frame-by-frame reference, on a
+// busy scene with writes between the spans: the same output bit for bit.
 TEST(Gf1Renderers, AgreeBitForBit) {
-  auto run = [](bool reference) {
-    Machine m;
-    Gf1 card(m, kBase);
-    card.UseReference(reference);
-    auto reg8 = [&](uint8_t r, uint8_t v) { m.Out8(kBase + 0x103, r); m.Out8(kBase + 0x105, v); };
-    auto reg16 = [&](uint8_t r, uint16_t v) { m.Out8(kBase + 0x103, r); m.Out16(kBase + 0x104, v); };
-    auto addr = [&](uint8_t r, uint32_t a) {
-      reg16(r, static_cast<uint16_t>((a >> 7) & 0x1FFF));
-      reg16(static_cast<uint8_t>(r + 1), static_cast<uint16_t>((a << 9) & 0xFFFF));
-    };
-    for (uint32_t i = 0; i < 2048; ++i) {
-      reg16(0x43, static_cast<uint16_t>(i));
-      reg8(0x44, 0);
-      m.Out8(kBase + 0x107, static_cast<uint8_t>((i * 37) ^ (i >> 3)));
-    }
+  auto run = [](Renderer renderer) {
+    Scene sc(renderer);
+    Machine& m = sc.m;
+    auto reg8 = [&](uint8_t r, uint8_t v) { sc.Reg8(r, v); };
+    auto reg16 = [&](uint8_t r, uint16_t v) { sc.Reg16(r, v); };
+    auto addr = [&](uint8_t r, uint32_t a) { sc.Address(r, a); };
+    for (uint32_t i = 0; i < 2048; ++i) sc.Poke(i, static_cast<uint8_t>((i * 37) ^ (i >> 3)));
     reg8(0x4C, 7);
     reg8(0x0E, 0xD3);  // 20 voices
     m.Out8(kBase, 0x08);
@@ -396,21 +446,97 @@ TEST(Gf1Renderers, AgreeBitForBit) {
       reg8(0x0D, v & 1 ? 0x18 : (v & 2 ? 0x40 : 0x03));
       reg8(0x00, modes[v]);
     }
-    std::vector<int16_t> out;
     for (int step = 0; step < 40; ++step) {
       m.Spend(SecondsToClock(0.005));
       m.Out8(kBase + 0x102, static_cast<uint8_t>(step % 8));
       reg16(0x09, static_cast<uint16_t>(0x9000 + 0x100 * step));
       if (step % 7 == 0) reg8(0x0D, 0x00);
     }
-    card.RunTo(m.Now());
-    while (card.Take(out, SIZE_MAX)) {}
-    return out;
+    return sc.Finish();
   };
-  const std::vector<int16_t> reference = run(true), fast = run(false);
+  const std::vector<int16_t> reference = run(Renderer::kReference);
   ASSERT_GT(reference.size(), 2 * 5000u);
   EXPECT_LT(std::count(reference.begin(), reference.end(), int16_t{0}), static_cast<long>(reference.size() / 2));
-  EXPECT_EQ(fast, reference);
+  EXPECT_EQ(run(Renderer::kScalar), reference);
+  EXPECT_EQ(run(Renderer::kVector), reference);
+}
+
+// The corners of the voice-by-voice renderers: 16-bit runs across a 128K-word
+// block, 8-bit runs over the top of memory, fast and slow voices both ways
+// (gathered or permuted points), ramps at every rate, rollover, stopped and
+// standing voices, and between the spans reads of the moving registers and of
+// the IRQ source, sample memory written under a playing voice, a change of
+// the voice count, a wait past the pending window and the line output off.
+TEST(Gf1Renderers, AgreeOnTheCorners) {
+  auto run = [](Renderer renderer) {
+    Scene sc(renderer);
+    Machine& m = sc.m;
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
+    for (uint32_t base : {0x3FF00u, 0x00000u, 0xFFE00u, 0x10000u, 0x80000u})  // about the word block ends and the top
+      for (uint32_t i = 0; i < 512; ++i) sc.Poke((base + i) & 0xFFFFF, static_cast<uint8_t>(next()));
+    sc.Reg8(0x4C, 7);
+    sc.Reg8(0x0E, 0xD7);  // 24 voices
+    m.Out8(kBase, 0x08);
+    const uint32_t block = 0x1FF80;  // register form of word 0x1FF80, near the end of bank 0's block
+    sc.Voice(0, block, block + 0x100, block, 0x0C, 900, 0xE000, 3);                  // 16-bit loop across the block end
+    sc.Voice(1, 0xFFF00, 0xFFFFF, 0xFFF00, 0x08, 1100, 0xD000, 12, 15);              // 8-bit loop to the top
+    sc.Voice(2, 0x10000, 0x100C0, 0x100C0, 0x5C, 3100, 0xF000, 7);                   // 16-bit, bidirectional, fast, down
+    sc.Voice(3, 0x10010, 0x10090, 0x10020, 0x1C, 1700, 0xC800, 0);                   // 16-bit, bidirectional, 1-2 points
+    sc.Voice(4, 0x10000, 0x10100, 0x100F0, 0x58, 600, 0xE800, 15);                   // 8-bit, bidirectional, down
+    sc.Voice(5, 0x10000, 0x10180, 0x10000, 0x08, 4000, 0xB000, 9);                   // 8-bit, fast
+    sc.Voice(6, 0x80000, 0x80040, 0x80000, 0x04, 1000, 0xD800, 5);                   // 16-bit, runs on (rollover)
+    sc.Voice(7, 0x10020, 0x10060, 0x10020, 0x04, 1500, 0xF800, 10);                  // 16-bit, stops and holds
+    sc.Voice(8, 0x10000, 0x10100, 0x10000, 0x0C, 1024, 0x8000, 8);
+    sc.Voice(9, 0xFFE00, 0xFFF80, 0xFFE10, 0x18, 800, 0x9000, 6);
+    sc.Voice(10, 0x10000, 0x10100, 0x10080, 0x08, 2000, 0xA000, 4);
+    sc.Voice(11, 0x10000, 0x10100, 0x10040, 0x03, 1000, 0x9000, 11);                 // stopped, ramping
+    sc.Voice(12, 0x10000, 0x10100, 0x10050, 0x08, 0, 0xC000, 13);                    // moving at frequency 0
+    sc.Voice(13, 0x10000, 0x10040, 0x10000, 0x28, 1300, 0xC000, 2);                  // wave IRQ at every loop end
+    sc.Voice(14, 0x10000, 0x10100, 0x10000, 0x03, 0, 0xF000, 7);                     // standing still, audible
+    sc.Voice(15, 0x10000, 0x10040, 0x10040, 0x58, 1024, 0xE000, 1);                  // down, whole points a frame
+    sc.Voice(16, 0x10000, 0x10040, 0x10040, 0x48, 1024, 0xE000, 14);                 // the same, jumping back to the end
+    sc.Voice(20, 0x10000, 0x10100, 0x10000, 0x08, 1000, 0xF000, 7);                  // beyond the active voices
+    sc.Ramp(6, 0x3F, 0x10, 0xF0, 0x04);                                              // rollover, no ramp
+    sc.Ramp(8, 0x41, 0x40, 0xE0, 0x18);                                              // every 8, bidirectional
+    sc.Ramp(9, 0x82, 0x30, 0xD0, 0x08);                                              // every 64, looping
+    sc.Ramp(10, 0xC5, 0x20, 0xB0, 0x40);                                             // every 512, down
+    sc.Ramp(11, 0x07, 0x50, 0xE0, 0x38);                                             // every update, IRQ, loop
+    sc.Ramp(13, 0x00, 0x50, 0xE0, 0x00);                                             // increment 0
+    sc.Ramp(15, 0x10, 0x40, 0xC0, 0x18);                                             // whole steps to the bounds
+    for (int step = 0; step < 400; ++step) {
+      const uint32_t what = next() % 11;
+      const auto v = static_cast<uint8_t>(next() % 16);
+      m.Spend(next() % 2000);
+      if (step == 100 || step == 200) {
+        // At 14 voices 3528 frames, within what one voice may run ahead of
+        // the others, and 5292, beyond it.
+        sc.Reg8(0x0E, 0xCD);
+        m.Out8(kBase + 0x102, 0);
+        sc.Reg16(0x09, 0xF000);
+        m.Spend(SecondsToClock(step == 100 ? 0.08 : 0.12));
+        sc.Read(0, 0x8A);
+      }
+      switch (what) {
+        case 0: sc.Read(v, 0x8A); sc.Read(v, 0x8B); break;
+        case 1: sc.Read(v, 0x89); sc.Read(v, 0x8D); break;
+        case 2: sc.Read(v, 0x80); break;
+        case 3: sc.Read(0, 0x8F); break;
+        case 4: sc.log.push_back(m.In8(kBase + 0x006)); break;
+        case 5: m.Out8(kBase + 0x102, v); sc.Reg16(0x09, static_cast<uint16_t>(next() << 4)); break;
+        case 6: m.Out8(kBase + 0x102, v); sc.Reg16(0x01, static_cast<uint16_t>(next() % 5000)); break;
+        case 7: m.Out8(kBase + 0x102, v); sc.Reg8(0x0C, static_cast<uint8_t>(next() & 15)); break;
+        case 8: sc.Poke(0x10000 + next() % 0x180, static_cast<uint8_t>(next())); break;
+        case 9: sc.Reg8(0x0E, step % 2 ? 0xD7 : 0xCD); break;
+        case 10: m.Out8(kBase, step % 3 ? 0x08 : 0x0A); break;
+      }
+    }
+    return sc.Finish();
+  };
+  const std::vector<int16_t> reference = run(Renderer::kReference);
+  ASSERT_GT(reference.size(), 2 * 20000u);
+  EXPECT_EQ(run(Renderer::kScalar), reference);
+  EXPECT_EQ(run(Renderer::kVector), reference);
 }
 
 }  // namespace

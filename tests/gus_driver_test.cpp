@@ -1,12 +1,16 @@
 // The card driver against the emulated GF1: reset, upload, volume changes,
-// the port sequence of a note start, the bounded ramp wait, and a note that
-// sounds at its pitch.
+// the port sequence of a note start, the bounded ramp wait, a note that
+// sounds at its pitch, and the demo's song the same through every renderer.
 #include "music/gus_driver.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -287,6 +291,45 @@ TEST_F(GusDriver, NoteSoundsAtItsPitch) {
   const double hz = (crossings - 1) * 44100.0 / static_cast<double>(last - first);
   EXPECT_NEAR(hz, 44100.0 * 97 / 512 / 64, 0.2);
   EXPECT_NEAR(hz, 8363.0 / 64, 0.5);
+}
+
+// The player and driver drive the card as the demo does (ramp waits between
+// the voices' writes, reads of the moving registers), which the voice-by-voice
+// renderers answer by bringing single voices up to date: the song from three
+// places sounds bit for bit as the frame-by-frame reference makes it.
+TEST(GusSong, SoundsTheSameThroughEveryRenderer) {
+  const std::filesystem::path path = std::filesystem::path(HORIZON_BUILD_DIR) / "data" / "module.mxm";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "the demo's song is not built";
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  // reference, vector: the renderer's switches.
+  auto play = [&](bool reference, bool vector, uint32_t order) {
+    platform::Machine m;
+    platform::ScopedMachine scope(m);
+    platform::Gf1 card(m, kBase);
+    card.UseReference(reference);
+    card.UseVectorUnit(vector);
+    std::copy(song.begin(), song.end(), m.Ptr(0x200000));
+    EXPECT_EQ(music::LoadModule(0x100000, 65536, 0x200000, kBase), 1u);
+    music::StartMusic(order);
+    std::vector<int16_t> out;
+    for (int i = 0; i < 40; ++i) {
+      m.Spend(platform::kPitHz / 10);
+      card.RunTo(m.Now());
+      while (card.Take(out, SIZE_MAX)) {}
+    }
+    music::StopMusic();
+    return out;
+  };
+  for (uint32_t order : {0u, 9u, 17u}) {
+    SCOPED_TRACE(testing::Message() << "from order " << order);
+    const std::vector<int16_t> reference = play(true, false, order);
+    ASSERT_GT(reference.size(), 2 * 44100u * 3);
+    EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](int16_t x) { return std::abs(x) > 1000; }),
+              static_cast<long>(reference.size() / 10));
+    EXPECT_EQ(play(false, false, order), reference);
+    EXPECT_EQ(play(false, true, order), reference);
+  }
 }
 
 }  // namespace
