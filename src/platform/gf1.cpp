@@ -193,20 +193,20 @@ void Gf1::RenderFrame() {
 
 uint64_t Gf1::DueBy(Clock now) const {
   const uint64_t target = now * kChipRate;
-  return target < nextFrame_ ? framesMade_ : framesMade_ + (target - nextFrame_) / period_ + 1;
+  return target < nextFrame_ ? framesFinished_ : framesFinished_ + (target - nextFrame_) / period_ + 1;
 }
 
 void Gf1::RenderTo(Clock now) {
   const uint64_t due = DueBy(now);
   if (reference_) {
-    nextFrame_ += (due - framesMade_) * period_;
-    while (framesMade_ < due) RenderFrame();
+    nextFrame_ += (due - framesFinished_) * period_;
+    while (framesFinished_ < due) RenderFrame();
     return;
   }
-  while (framesMade_ < due) {
-    const uint64_t end = std::min(due, framesMade_ + kWindow);
+  while (framesFinished_ < due) {
+    const uint64_t end = std::min(due, framesFinished_ + kWindow);
     for (uint32_t i = 0; i < kVoices; ++i) VoiceRender(i, end);
-    Finish(static_cast<size_t>(end - framesMade_));
+    Finish(static_cast<size_t>(end - framesFinished_));
   }
 }
 
@@ -217,14 +217,14 @@ void Gf1::RenderTo(Clock now) {
 void Gf1::VoiceCatchUp(uint32_t voice, Clock now) {
   if (voice >= activeVoices_) return;  // the chip does not update it
   const uint64_t due = DueBy(now);
-  if (due - framesMade_ > kWindow) return RenderTo(now);
+  if (due - framesFinished_ > kWindow) return RenderTo(now);
   VoiceRender(voice, due);
 }
 
 void Gf1::VoiceRender(uint32_t voice, uint64_t end) {
   uint64_t& done = voiceDone_[voice];
   if (end <= done) return;
-  const auto from = static_cast<size_t>(done - framesMade_), to = static_cast<size_t>(end - framesMade_);
+  const auto from = static_cast<size_t>(done - framesFinished_), to = static_cast<size_t>(end - framesFinished_);
   done = end;
   if (voice >= activeVoices_ || !(reset_ & 1)) return;
   if (to > mixValid_) {
@@ -590,9 +590,9 @@ void Gf1::Push(int16_t left, int16_t right) {
 
 // Counts frames just appended to out_, dropping the oldest past the limit.
 void Gf1::Made(size_t frames) {
-  framesMade_ += frames;
-  if (framesMade_ - framesTaken_ > bufferLimit_) {
-    const auto drop = static_cast<size_t>(framesMade_ - framesTaken_ - bufferLimit_);
+  framesFinished_ += frames;
+  if (framesFinished_ - framesTaken_ > bufferLimit_) {
+    const auto drop = static_cast<size_t>(framesFinished_ - framesTaken_ - bufferLimit_);
     outStart_ += 2 * drop;
     framesTaken_ += drop;
   }
@@ -608,7 +608,7 @@ size_t Gf1::Take(std::vector<int16_t>& out, size_t maxFrames, uint32_t* voices) 
   size_t mark = 0;
   while (mark + 1 < rateMarks_.size() && rateMarks_[mark + 1].frame <= framesTaken_) ++mark;
   rateMarks_.erase(rateMarks_.begin(), rateMarks_.begin() + static_cast<std::ptrdiff_t>(mark));
-  uint64_t until = framesMade_;
+  uint64_t until = framesFinished_;
   if (rateMarks_.size() > 1) until = std::min(until, rateMarks_[1].frame);
   const size_t n = static_cast<size_t>(std::min<uint64_t>(until - framesTaken_, maxFrames));
   if (voices) *voices = rateMarks_[0].voices;
@@ -642,10 +642,10 @@ void Gf1::SetActiveVoices(uint32_t n) {
   if (n == activeVoices_) return;
   activeVoices_ = n;
   period_ = uint64_t{n} * kPitHz;
-  if (rateMarks_.back().frame == framesMade_)
+  if (rateMarks_.back().frame == framesFinished_)
     rateMarks_.back().voices = n;
   else
-    rateMarks_.push_back({framesMade_, n});
+    rateMarks_.push_back({framesFinished_, n});
 }
 
 void Gf1::WriteRegister(uint8_t index, uint16_t value) {

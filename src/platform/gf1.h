@@ -50,9 +50,13 @@
 //
 // The chip updates its N active voices one after the other, 32 clocks of its
 // 19.7568 MHz crystal each, so one output frame lasts N x 1.6197 us: the
-// output rate is 617400 / N Hz (44100 at 14 voices). The card renders frame
-// by frame up to the machine time of every port access, and up to "now" when
-// a host asks, into a buffer of 16-bit stereo frames that hosts drain.
+// output rate is 617400 / N Hz (44100 at 14 voices). The card's output is
+// the frames it would make rendering frame by frame up to the machine time of
+// every port access, and up to "now" when a host asks, into a buffer of 16-bit
+// stereo frames that hosts drain. The reference renderer does just that; the
+// voice-by-voice one brings a voice up to date only when an access reads or
+// changes it, and finishes frames when a host takes them or an access
+// concerns the whole card (the voice count, reset, mix control, memory).
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -139,9 +143,10 @@ class Gf1 final : public PortDevice {
   static bool IsWide(uint8_t index);
   uint64_t DueBy(Clock now) const;  // the frame count once every frame due by `now` is made
   void RenderTo(Clock now);
+  // The voice-by-voice renderer's catch-up of one voice.
   void VoiceTo(uint32_t voice, Clock now) {
     // Most accesses find the voice's next frame not yet due.
-    if (nextFrame_ + (voiceDone_[voice] - framesMade_) * period_ <= now * kChipRate) VoiceCatchUp(voice, now);
+    if (nextFrame_ + (voiceDone_[voice] - framesFinished_) * period_ <= now * kChipRate) VoiceCatchUp(voice, now);
   }
   void VoiceCatchUp(uint32_t voice, Clock now);
   void VoiceRender(uint32_t voice, uint64_t end);
@@ -160,7 +165,7 @@ class Gf1 final : public PortDevice {
 
   Machine& m_;
   uint16_t base_;
-  std::vector<uint8_t> dram_;    // the whole 1 MB space; only the fitted part takes writes
+  std::vector<uint8_t> dram_;    // the whole 1 MB space (and a pad of zeros); only the fitted part takes writes
   uint32_t memoryBytes_;
   Voice voices_[kVoices];
   uint32_t activeVoices_ = kMinVoices;
@@ -186,20 +191,21 @@ class Gf1 final : public PortDevice {
   bool reference_ = false;
 #endif
   bool vector_ = false;
-  // Frames from framesMade_ on that some voices have rendered and others not
-  // yet: voice i is done up to frame voiceDone_[i] (at most kWindow ahead).
+  // Frames from framesFinished_ on that some voices have rendered and others
+  // not yet: voice i is done up to frame voiceDone_[i] (at most kWindow ahead).
   static constexpr size_t kWindow = 4096;
   std::vector<int32_t> mix_;     // the pending frames' sums, 1.16 x sample, in four rows (see MixRows)
   size_t mixValid_ = 0;          // pending frames that mix_ holds (the rest are zero)
   uint64_t voiceDone_[kVoices] = {};
 
-  // Output clock, in units of 1/kChipRate PIT counts: the next frame is due at nextFrame_.
+  // Output clock, in units of 1/kChipRate PIT counts: the first frame not
+  // finished is due at nextFrame_.
   uint64_t nextFrame_ = 0;
   Clock seen_ = 0;               // the latest machine time of a port access or RunTo
   uint64_t period_ = uint64_t{kMinVoices} * kPitHz;  // of a frame, in the same units
   std::vector<int16_t> out_;     // frames not yet taken, from outStart_ (samples) on
   size_t outStart_ = 0;
-  uint64_t framesMade_ = 0;
+  uint64_t framesFinished_ = 0;  // in out_ or taken
   uint64_t framesTaken_ = 0;
   size_t bufferLimit_ = 1u << 22;
   struct RateMark { uint64_t frame; uint32_t voices; };
