@@ -121,13 +121,18 @@ uint8_t Machine::In8(uint16_t port) {
   return v;
 }
 
+// Poll, without the calls when no device event is due and no request waits.
+inline void Machine::PollAfterWrite() {
+  if (now_ >= nextEvent_ || (if_ && pic_->Requested() != 0)) Poll();
+}
+
 void Machine::Out8(uint16_t port, uint8_t value) {
   ++portAccesses_;
   Spend(kPortCost);
   if (portTrace) portTrace(true, port, value, 8);
   DeviceAt(port)->Out8(port, value);
   if (writesMoveEvents_[port]) Reschedule();
-  Poll();  // the write may have raised an interrupt (an end of interrupt releases the next)
+  PollAfterWrite();  // the write may have raised an interrupt (an end of interrupt releases the next)
 }
 
 uint16_t Machine::In16(uint16_t port) {
@@ -144,7 +149,7 @@ void Machine::Out16(uint16_t port, uint16_t value) {
   if (portTrace) portTrace(true, port, value, 16);
   DeviceAt(port)->Out16(port, value);
   if (writesMoveEvents_[port] | writesMoveEvents_[static_cast<uint16_t>(port + 1)]) Reschedule();
-  Poll();
+  PollAfterWrite();
 }
 
 // --- interrupts ---

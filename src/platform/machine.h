@@ -169,6 +169,7 @@ class Machine {
  private:
   void RunUntil(Clock t);
   void DeliverInterrupts();
+  void PollAfterWrite();
   uint8_t* RegionPtr(uint32_t linear);
   PortDevice* DeviceAt(uint16_t port) const { return ports_[port]; }
 
