@@ -183,9 +183,9 @@ IndexedPicture MakeEmblem() {
         const float diffuse = Clamp01(nl);
         // Blinn highlight: half-way vector between the light and the viewer (0, 0, 1).
         const float hx = lx / 1.79f, hy = ly / 1.79f, hz = (lz + 1.0f) / 1.79f;
-        float spec = Clamp01(radial.x * across * hx + radial.y * across * hy + nz * hz);
-        for (int k = 0; k < 5; ++k) spec *= spec;  // power 32
-        s = {Mix(Mix(Rgb8(70, 28, 16), Rgb8(240, 178, 60), diffuse), Rgb8(255, 252, 224), spec), true};
+        float specular = Clamp01(radial.x * across * hx + radial.y * across * hy + nz * hz);
+        for (int k = 0; k < 5; ++k) specular *= specular;  // power 32
+        s = {Mix(Mix(Rgb8(70, 28, 16), Rgb8(240, 178, 60), diffuse), Rgb8(255, 252, 224), specular), true};
       }
     }
     // The crystal in front of the ring.
