@@ -521,7 +521,11 @@ void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
     const int32_t dl = l > 0 ? s * static_cast<int32_t>(kGain[static_cast<uint32_t>(l)]) : 0;
     const int32_t dr = r > 0 ? s * static_cast<int32_t>(kGain[static_cast<uint32_t>(r)]) : 0;
     if (dl == 0 && dr == 0) return;
-    for (size_t f = 0; f < frames; ++f) mix.Add(f, dl, dr);
+    for (int side = 0; side < 2; ++side) {
+      const int32_t share = side ? dr : dl, high = share >> 8, low = share & 255;
+      for (size_t f = 0; f < frames; ++f) mix.high[side][f] += high;
+      for (size_t f = 0; f < frames; ++f) mix.low[side][f] += low;
+    }
     return;
   }
   const uint8_t* dram = dram_.data();
