@@ -504,6 +504,14 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
     sc.Ramp(11, 0x07, 0x50, 0xE0, 0x38);                                             // every update, IRQ, loop
     sc.Ramp(13, 0x00, 0x50, 0xE0, 0x00);                                             // increment 0
     sc.Ramp(15, 0x10, 0x40, 0xC0, 0x18);                                             // whole steps to the bounds
+    for (int i = 0; i < 200; ++i) {  // frame by frame through voice 7's end and voice 13's loop ends
+      m.Spend(7);
+      sc.Read(7, 0x80);
+      sc.Read(13, 0x80);
+    }
+    m.Out8(kBase + 0x102, 8);
+    sc.Reg16(0x01, 1025);  // the same pitch, another value
+    sc.Read(8, 0x81);
     for (int step = 0; step < 400; ++step) {
       const uint32_t what = next() % 11;
       const auto v = static_cast<uint8_t>(next() % 16);
@@ -520,7 +528,7 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
       switch (what) {
         case 0: sc.Read(v, 0x8A); sc.Read(v, 0x8B); break;
         case 1: sc.Read(v, 0x89); sc.Read(v, 0x8D); break;
-        case 2: sc.Read(v, 0x80); break;
+        case 2: sc.Read(v, 0x80); sc.Read(v, 0x81); break;
         case 3: sc.Read(0, 0x8F); break;
         case 4: sc.log.push_back(m.In8(kBase + 0x006)); break;
         case 5: m.Out8(kBase + 0x102, v); sc.Reg16(0x09, static_cast<uint16_t>(next() << 4)); break;

@@ -499,6 +499,13 @@ void Gf1::Finish(size_t frames) {
   Made(frames);
 }
 
+// Steps a moving voice takes before one reaches an end of its sample.
+uint64_t Gf1::PlainSteps(const Voice& v) {
+  const uint32_t inc = v.frequency >> 1;
+  if (!(v.control & 0x40)) return v.position >= v.end ? 0 : inc ? (v.end - v.position - 1) / inc : kUnbounded;
+  return v.position <= v.start ? 0 : inc ? (v.position - v.start - 1) / inc : kUnbounded;
+}
+
 void Gf1::UseVectorUnit(bool on) {
 #if HORIZON_GF1_AVX2
   vector_ = on && kHaveAvx2;
@@ -535,14 +542,8 @@ void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
     uint32_t step = 0;
     if (moving) {
       const uint32_t inc = v.frequency >> 1;
-      uint64_t plain;
-      if (!(v.control & 0x40)) {
-        plain = v.position >= v.end ? 0 : inc ? (v.end - v.position - 1) / inc : kUnbounded;
-        step = inc;
-      } else {
-        plain = v.position <= v.start ? 0 : inc ? (v.position - v.start - 1) / inc : kUnbounded;
-        step = 0u - inc;
-      }
+      step = v.control & 0x40 ? 0u - inc : inc;
+      const uint64_t plain = PlainSteps(v);
       if (plain < n) n = plain + 1;
     }
     const bool ramping = !(v.rampControl & 0x03);
@@ -752,10 +753,43 @@ void Gf1::CatchUpForRegister(bool write, Clock now) {
   if (reference_) return RunTo(now);
   const uint8_t index = registerSelect_;
   const uint8_t r = write || index >= 0x8F ? index : static_cast<uint8_t>(index & 0x7F);
-  if (r <= 0x0D)
-    VoiceTo(voiceSelect_ & 0x1F, now);
-  else if (r == 0x8F || (write && (r == 0x0E || r == 0x4C)))
+  if (r <= 0x0D) {
+    const uint32_t voice = voiceSelect_ & 0x1F;
+    if (write || ReadMoves(voice, r, now)) VoiceTo(voice, now);
+  } else if (r == 0x8F || (write && (r == 0x0E || r == 0x4C))) {
     RunTo(now);
+  }
+}
+
+// Whether bringing the voice up to `now` could change what its register r
+// reads: only a moving voice's position, a ramping voice's volume and ramp
+// control, and the voice control at an end of the sample change by themselves.
+bool Gf1::ReadMoves(uint32_t voice, uint8_t r, Clock now) const {
+  if (voice >= activeVoices_ || !(reset_ & 1)) return false;  // not updated
+  const Voice& v = voices_[voice];
+  switch (r) {
+    case 0x00:
+      return !(v.control & 0x03) && DueBy(now) - voiceDone_[voice] > PlainSteps(v);
+    case 0x09:
+    case 0x0D:
+      return !(v.rampControl & 0x03);
+    case 0x0A:
+    case 0x0B:
+      return !(v.control & 0x03);
+    default:
+      return false;
+  }
+}
+
+// A 16-bit write that leaves the voice as it is (the driver sets the pan and
+// the frequency every tick) needs no catch-up and changes nothing.
+bool Gf1::WriteKeeps(uint8_t index, uint16_t value) const {
+  const Voice& v = voices_[voiceSelect_ & 0x1F];
+  switch (index) {
+    case 0x01: return value == v.frequency;
+    case 0x0C: return ((value >> 8) & 0x0F) == v.pan;
+    default: return false;
+  }
 }
 
 // The ports in the order of the driver's traffic: selects, data, memory.
@@ -800,6 +834,8 @@ void Gf1::Out8(uint16_t port, uint8_t value) {
     voiceSelect_ = value & 0x1F;
     return;
   }
+  if (off == 0x105 && !reference_ && !IsWide(registerSelect_) && WriteKeeps(registerSelect_, static_cast<uint16_t>(value << 8)))
+    return;
   if (off == 0x104 || off == 0x105)
     CatchUpForRegister(true, now);
   else if (reference_ || off == 0x000 || off == 0x107)
@@ -850,7 +886,9 @@ void Gf1::Out16(uint16_t port, uint16_t value) {
     PortDevice::Out16(port, value);
     return;
   }
-  CatchUpForRegister(true, seen_ = m_.Now());
+  seen_ = m_.Now();
+  if (!reference_ && WriteKeeps(registerSelect_, value)) return;
+  CatchUpForRegister(true, seen_);
   WriteRegister(registerSelect_, value);
 }
 

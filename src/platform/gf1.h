@@ -152,6 +152,9 @@ class Gf1 final : public PortDevice {
   void VoiceRender(uint32_t voice, uint64_t end);
   void Finish(size_t frames);
   void CatchUpForRegister(bool write, Clock now);
+  bool ReadMoves(uint32_t voice, uint8_t r, Clock now) const;
+  bool WriteKeeps(uint8_t index, uint16_t value) const;
+  static uint64_t PlainSteps(const Voice& v);
   void ResetChip();
   void SetActiveVoices(uint32_t n);
   void RenderFrame();
