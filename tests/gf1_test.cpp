@@ -361,16 +361,20 @@ namespace platform {
 namespace {
 
 // The three renderers: frame by frame, voice by voice, and voice by voice
-// with the host's vector unit (the same as the second where there is none).
-enum class Renderer { kReference, kScalar, kVector };
+// with the host's vector unit (the same as the second where there is none);
+// and the first turning into the third halfway.
+enum class Renderer { kReference, kScalar, kVector, kSwitching };
 
 // A card on its own machine, driven through the ports as a program would;
 // everything it hands back (frames and register reads) goes into `log`.
 class Scene {
  public:
-  explicit Scene(Renderer r) {
-    card.UseReference(r == Renderer::kReference);
-    card.UseVectorUnit(r == Renderer::kVector);
+  explicit Scene(Renderer r) : renderer(r) {
+    card.UseReference(r == Renderer::kReference || r == Renderer::kSwitching);
+    card.UseVectorUnit(r != Renderer::kScalar);
+  }
+  void Halfway() {
+    if (renderer == Renderer::kSwitching) card.UseReference(false);
   }
   void Reg8(uint8_t r, uint8_t v) { m.Out8(kBase + 0x103, r); m.Out8(kBase + 0x105, v); }
   void Reg16(uint8_t r, uint16_t v) { m.Out8(kBase + 0x103, r); m.Out16(kBase + 0x104, v); }
@@ -413,6 +417,7 @@ class Scene {
     return log;
   }
 
+  Renderer renderer;
   Machine m;
   Gf1 card{m, kBase};
   std::vector<int16_t> log;
@@ -516,6 +521,7 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
       const uint32_t what = next() % 11;
       const auto v = static_cast<uint8_t>(next() % 16);
       m.Spend(next() % 2000);
+      if (step == 150) sc.Halfway();
       if (step == 100 || step == 200) {
         // At 14 voices 3528 frames, within what one voice may run ahead of
         // the others, and 5292, beyond it.
@@ -545,6 +551,7 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
   ASSERT_GT(reference.size(), 2 * 20000u);
   EXPECT_EQ(run(Renderer::kScalar), reference);
   EXPECT_EQ(run(Renderer::kVector), reference);
+  EXPECT_EQ(run(Renderer::kSwitching), reference);
 }
 
 }  // namespace

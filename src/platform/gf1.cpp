@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
@@ -504,6 +505,12 @@ uint64_t Gf1::PlainSteps(const Voice& v) {
   const uint32_t inc = v.frequency >> 1;
   if (!(v.control & 0x40)) return v.position >= v.end ? 0 : inc ? (v.end - v.position - 1) / inc : kUnbounded;
   return v.position <= v.start ? 0 : inc ? (v.position - v.start - 1) / inc : kUnbounded;
+}
+
+void Gf1::UseReference(bool on) {
+  RunTo(m_.Now());
+  reference_ = on;
+  std::fill(std::begin(voiceDone_), std::end(voiceDone_), framesFinished_);  // nothing is pending now
 }
 
 void Gf1::UseVectorUnit(bool on) {

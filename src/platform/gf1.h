@@ -89,10 +89,7 @@ class Gf1 final : public PortDevice {
   }
   // The frame-by-frame reference renderer instead of the voice-by-voice one
   // (the two agree bit for bit; the HORIZON_REFERENCE build starts with it).
-  void UseReference(bool on) {
-    RunTo(m_.Now());
-    reference_ = on;
-  }
+  void UseReference(bool on);
   // The voice-by-voice renderer uses the host's vector unit where it has one
   // (on by default; the same output either way).
   void UseVectorUnit(bool on);
@@ -176,7 +173,6 @@ class Gf1 final : public PortDevice {
   uint8_t mixControl_ = 0x03;    // line in and out off at power-on
   uint8_t voiceSelect_ = 0;
   uint8_t registerSelect_ = 0;
-  uint8_t dataLow_ = 0;          // low byte written through B+104h, kept for the high byte
   uint32_t dramAddress_ = 0;     // 20 bits
   uint8_t reset_ = 0;            // held in reset at power-on
   uint8_t latch_[2] = {};        // DMA and IRQ latches at B+00Bh
