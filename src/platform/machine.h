@@ -151,7 +151,8 @@ class Machine {
     timed_.push_back(d);
     Reschedule();
   }
-  // A device's next event may have moved earlier (port writes do this by themselves).
+  // A device's next event may have moved earlier (port writes to a device whose
+  // writes move events do this by themselves).
   void Reschedule() { nextEvent_ = 0; }
   Pit& pit() { return *pit_; }
   Pic& pic() { return *pic_; }
