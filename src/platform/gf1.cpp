@@ -296,13 +296,26 @@ template <bool kWide, bool kFlat>
 
 // n frames of one voice moving `step` per frame at a constant gain. A sample
 // (16 bits) times a gain (at most 65408) fits 32 bits.
+// The samples first, a block at a time, then the gains into the rows in
+// loops a compiler can vectorise.
 template <bool kWide, bool kFlat>
 void MixSteady(const MixRows& mix, const uint8_t* dram, uint32_t base, uint32_t pos, uint32_t step, size_t n,
                int32_t gl, int32_t gr) {
-  for (size_t k = 0; k < n; ++k) {
-    const int32_t s = Interpolated<kWide, kFlat>(dram, base, pos);
-    mix.Add(k, s * gl, s * gr);
-    pos += step;
+  constexpr size_t kBlock = 256;
+  int32_t samples[kBlock];
+  for (size_t k = 0; k < n; k += kBlock) {
+    const size_t m = std::min(kBlock, n - k);
+    for (size_t i = 0; i < m; ++i, pos += step) samples[i] = Interpolated<kWide, kFlat>(dram, base, pos);
+    for (int side = 0; side < 2; ++side) {
+      const int32_t gain = side ? gr : gl;
+      int32_t* __restrict high = mix.high[side] + k;
+      int32_t* __restrict low = mix.low[side] + k;
+      for (size_t i = 0; i < m; ++i) {
+        const int32_t share = samples[i] * gain;
+        high[i] += share >> 8;
+        low[i] += share & 255;
+      }
+    }
   }
 }
 
