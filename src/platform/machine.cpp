@@ -16,7 +16,6 @@
 namespace platform {
 
 namespace {
-thread_local Machine* gCurrent = nullptr;
 // Native code lives at offsets of this size apart in the native code segment.
 constexpr uint32_t kCodeStride = 16;
 }  // namespace
@@ -55,15 +54,16 @@ Machine::Machine(const MachineConfig& config)
 }
 
 Machine::~Machine() {
-  if (gCurrent == this) gCurrent = nullptr;
+  if (detail::current == this) detail::current = nullptr;
 }
 
-Machine& Current() {
-  if (!gCurrent) throw std::logic_error("platform::Current: no machine is current");
-  return *gCurrent;
-}
-Machine* CurrentOrNull() { return gCurrent; }
-void SetCurrent(Machine* m) { gCurrent = m; }
+namespace detail {
+constinit thread_local Machine* current = nullptr;
+void NoCurrentMachine() { throw std::logic_error("platform::Current: no machine is current"); }
+}  // namespace detail
+
+Machine* CurrentOrNull() { return detail::current; }
+void SetCurrent(Machine* m) { detail::current = m; }
 
 // --- time ---
 

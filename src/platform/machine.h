@@ -203,7 +203,15 @@ class Machine {
 };
 
 // The machine that pc:: calls go to.
-Machine& Current();
+// (Inline: every port access of the program comes through here.)
+namespace detail {
+extern constinit thread_local Machine* current;  // set through SetCurrent only
+[[noreturn]] void NoCurrentMachine();
+}  // namespace detail
+inline Machine& Current() {
+  if (!detail::current) detail::NoCurrentMachine();
+  return *detail::current;
+}
 Machine* CurrentOrNull();
 void SetCurrent(Machine* m);
 // Makes a machine current for a scope (tests build machines side by side).
