@@ -119,18 +119,25 @@ void Console::Flush() {
   if (!m_.config().consoleIsTerminal) return;
   // Redraw every changed row in place, then leave the terminal on the cursor's row.
   std::string out;
+  auto moveTo = [&](int row) {
+    while (termRow_ < row) {
+      out += '\n';
+      ++termRow_;
+    }
+    if (termRow_ > row) {
+      out.append("\x1b[").append(std::to_string(termRow_ - row)).append("A");
+      termRow_ = row;
+    }
+  };
   for (int r = 0; r < kTextRows; ++r) {
     if (!dirty_[r]) continue;
-    while (termRow_ < r) { out += "\n"; ++termRow_; }
-    if (termRow_ > r) { out += "\x1b[" + std::to_string(termRow_ - r) + "A"; termRow_ = r; }
-    out += "\r" + RowText(r) + "\x1b[K";
+    moveTo(r);
+    out.append("\r").append(RowText(r)).append("\x1b[K");
     dirty_[r] = false;
     if (r > lastShownRow_) lastShownRow_ = r;
   }
-  const int want = CursorRow();
-  while (termRow_ < want) { out += "\n"; ++termRow_; }
-  if (termRow_ > want) { out += "\x1b[" + std::to_string(termRow_ - want) + "A"; termRow_ = want; }
-  out += "\r";
+  moveTo(CursorRow());
+  out += '\r';
   Emit(out);
 }
 
