@@ -17,6 +17,7 @@
 #include "parts/depth_glow.h"
 #include "parts/greetings.h"
 #include "parts/torus_flight.h"
+#include "platform/extender.h"
 #include "platform/machine.h"
 #include "precalc/layers.h"
 #include "precalc/text.h"
@@ -68,14 +69,16 @@ class SceneRun : public ArenaTest {
     parts::GlowOpenThreshold = 0;
 
     savedPresent_ = video::PresentFrame;
-    savedKeys_ = framework::KeyStates;
+    // The key-state table of this test's machine: a pointer left by an earlier
+    // test would point into a machine that no longer exists.
+    framework::KeyStates = machine_.Ptr(platform::kKeyStateTable);
     current_ = this;
     video::PresentFrame = [] { current_->Record(); };
   }
   void TearDown() override {
     music::StopMusic();
     video::PresentFrame = savedPresent_;
-    framework::KeyStates = savedKeys_;
+    framework::KeyStates = nullptr;
     current_ = nullptr;
   }
 
@@ -110,7 +113,6 @@ class SceneRun : public ArenaTest {
   platform::Machine machine_;
   platform::ScopedMachine scope_{machine_};
   void (*savedPresent_)() = nullptr;
-  uint8_t* savedKeys_ = nullptr;
   std::function<bool(const Shown&)> slowWhen_, escapeWhen_;
   platform::Clock slowSteps_ = 0;
   static inline SceneRun* current_ = nullptr;

@@ -170,7 +170,7 @@ class FlashFadeTest : public DissolveTest {
   void SetUp() override {
     DissolveTest::SetUp();
     savedPresent_ = PresentFrame;
-    savedKeys_ = framework::KeyStates;
+    framework::KeyStates = nullptr;  // an earlier test's machine is gone
     shown_.clear();
     clocks_.clear();
     PresentFrame = [] {
@@ -183,13 +183,12 @@ class FlashFadeTest : public DissolveTest {
   }
   void TearDown() override {
     PresentFrame = savedPresent_;
-    framework::KeyStates = savedKeys_;
+    framework::KeyStates = nullptr;  // it may point into this test's machine
     DissolveTest::TearDown();
   }
   static inline std::vector<uint16_t> shown_;
   static inline std::vector<uint32_t> clocks_;
   void (*savedPresent_)() = nullptr;
-  uint8_t* savedKeys_ = nullptr;
 };
 
 TEST_F(FlashFadeTest, FiveFullScreenFramesWhateverTheFrameStep) {
