@@ -87,6 +87,38 @@ void DrawInset() {
 
 namespace fast {
 
+void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
+  // The fields' sums below their top bits cannot leave the field; the top
+  // bit's carry is the majority of the two top bits and the carry into it.
+  // A field that carries out is filled with ones (top - lowest + top).
+  constexpr uint32_t kTop = 0x8410;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t a = texels[i], b = pixels[i];
+    const uint32_t low = (a & ~kTop & 0xFFFFu) + (b & ~kTop & 0xFFFFu);
+    const uint32_t carry = ((a & b) | ((a | b) & low)) & kTop;
+    const uint32_t fill = carry + carry - (((carry & 0x8010u) >> 4) | ((carry & 0x0400u) >> 5));
+    pixels[i] = static_cast<uint16_t>((low ^ ((a ^ b) & kTop)) | fill);
+  }
+}
+
+void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
+  // Both masked values are even, so halving each before the sum loses
+  // nothing, and the sum then fits in 16 bits.
+  for (int i = 0; i < n; ++i)
+    pixels[i] = static_cast<uint16_t>(((texels[i] & 0xF7DEu) >> 1) + ((pixels[i] & 0xF7DEu) >> 1));
+}
+
+namespace {
+
+// Along a screen row the column term moves v by up to one and a half texture
+// rows per column, so a whole row reads from some 300 texture rows; at 512
+// bytes a texture row their cache lines share a few L1 sets and evict each
+// other before the next screen row comes back to them. Drawn top to bottom
+// in strips of 64 columns, a row finds most of its texels still cached.
+constexpr int kStrip = 64;
+
+}  // namespace
+
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
   uint16_t* fb = framework::gArena.FrameBuffer;
   // The row warp depends on the column alone, the column warp on u alone:
@@ -96,23 +128,29 @@ void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
     const uint8_t q = static_cast<uint8_t>(kWidth - c);
     rowWarp[c] = static_cast<uint16_t>(static_cast<uint8_t>(Sine63[static_cast<uint8_t>(q + PhaseU)]) << 8);
   }
-  uint8_t columnOf[256];  // warped u for every u
-  for (int u = 0; u < 256; ++u)
-    columnOf[u] = static_cast<uint8_t>(u + Sine63[static_cast<uint8_t>(u + PhaseV)]);
-  for (int r = 0; r < kHeight; ++r) {
-    const uint16_t* m = map + kMapWidth * r;
-    uint16_t* p = fb + kWidth * r;
-    if (mix) {
-      for (int c = 0; c < kWidth; ++c) {
-        const uint16_t e = m[c];
-        const uint16_t t = texture[((e + rowWarp[c]) & 0xFF00) | columnOf[e & 0xFF]];
-        p[c] = AverageMix(t, p[c]);
+  // Warped u minus u, modulo 2^32: added to an entry whose low byte is u it
+  // gives the warped u in the low byte and leaves the high byte alone.
+  uint32_t columnWarp[256];
+  for (uint32_t u = 0; u < 256; ++u)
+    columnWarp[u] = static_cast<uint8_t>(u + static_cast<uint32_t>(Sine63[static_cast<uint8_t>(u + PhaseV)])) - u;
+
+  for (int c0 = 0; c0 < kWidth; c0 += kStrip) {
+    for (int r = 0; r < kHeight; ++r) {
+      const uint16_t* m = map + kMapWidth * r + c0;
+      uint16_t* p = fb + kWidth * r + c0;
+      // The 16-bit sum carries nothing into u and drops v's carry: the
+      // high byte is the warped v as the algorithm adds it modulo 256.
+      uint16_t w[kStrip];
+      for (int c = 0; c < kStrip; ++c) w[c] = static_cast<uint16_t>(m[c] + rowWarp[c0 + c]);
+      uint16_t t[kStrip];
+      uint16_t* out = mix ? t : p;
+      for (int c = 0; c < kStrip; c += 2) {  // two pixels per 32-bit store
+        const uint32_t e0 = w[c], e1 = w[c + 1];
+        const uint32_t pair = texture[e0 + columnWarp[e0 & 0xFFu]] |
+                              static_cast<uint32_t>(texture[e1 + columnWarp[e1 & 0xFFu]]) << 16;
+        std::memcpy(out + c, &pair, sizeof pair);
       }
-    } else {
-      for (int c = 0; c < kWidth; ++c) {
-        const uint16_t e = m[c];
-        p[c] = texture[((e + rowWarp[c]) & 0xFF00) | columnOf[e & 0xFF]];
-      }
+      if (mix) AverageMixRow(p, t, kStrip);
     }
   }
 }
@@ -120,21 +158,19 @@ void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
   uint16_t* fb = framework::gArena.FrameBuffer;
   const uint16_t phase = PhaseWord();
-  uint16_t row[kWidth];
   for (int r = 0; r < kHeight; ++r) {
     const uint16_t* m = map + kMapWidth * r;
     uint16_t* p = fb + kWidth * r;
-    for (int c = 0; c < kWidth; ++c) row[c] = texture[static_cast<uint16_t>(m[c] + phase)];
-    for (int c = 0; c < kWidth; ++c) {
-      const uint16_t a = row[c], b = p[c];
-      uint16_t red = static_cast<uint16_t>((a >> 11) + (b >> 11));
-      uint16_t green = static_cast<uint16_t>(((a >> 5) & 63) + ((b >> 5) & 63));
-      uint16_t blue = static_cast<uint16_t>((a & 31) + (b & 31));
-      red = red < 31 ? red : 31;
-      green = green < 63 ? green : 63;
-      blue = blue < 31 ? blue : 31;
-      p[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
+    uint16_t k[kWidth];
+    for (int c = 0; c < kWidth; ++c) k[c] = static_cast<uint16_t>(m[c] + phase);
+    uint16_t t[kWidth];
+    for (int c = 0; c < kWidth; c += 2) {
+      uint32_t pair;
+      std::memcpy(&pair, k + c, sizeof pair);
+      pair = texture[pair & 0xFFFFu] | static_cast<uint32_t>(texture[pair >> 16]) << 16;
+      std::memcpy(t + c, &pair, sizeof pair);
     }
+    AddSaturateRow(p, t, kWidth);
   }
 }
 
@@ -147,12 +183,19 @@ void DrawInset() {
   constexpr int kRowBytes = 2 * kInsetColumns;
   for (int i = 0; i < kInsetRows; ++i) {
     const int32_t start = InsetOffset + 640 * i;
+    uint16_t line[kInsetColumns];
+    if (i == 0 || i == kInsetRows - 1) {
+      for (int j = 0; j < kInsetColumns; ++j) line[j] = 0x0001;
+    } else {
+      // Every other pixel of row 2i, negated, between the frame's two sides.
+      const uint16_t* source = fb + (2 * i) * kWidth;
+      for (int j = 0; j < kInsetColumns; ++j) line[j] = static_cast<uint16_t>(0u - source[2 * j]);
+      line[0] = line[kInsetColumns - 1] = 0x0001;
+    }
     if (start >= 0 && start + kRowBytes <= kScratchBytes) {
-      uint16_t line[kInsetColumns];
-      for (int j = 0; j < kInsetColumns; ++j) line[j] = InsetPixel(fb, i, j);
       std::memcpy(scratchBytes + start, line, kRowBytes);
     } else {
-      for (int j = 0; j < kInsetColumns; ++j) StoreScratch(scratchBytes, start + 2 * j, InsetPixel(fb, i, j));
+      for (int j = 0; j < kInsetColumns; ++j) StoreScratch(scratchBytes, start + 2 * j, line[j]);
     }
   }
   // Outside the inset rows the copy is still the picture: bring back only

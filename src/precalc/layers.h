@@ -41,12 +41,18 @@ void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
 void DrawInset();
 }  // namespace reference
 namespace fast {
-// Warps taken from per-frame tables of the column term and of u.
+// Warps taken from per-frame tables of the column term and of u, drawn in
+// strips of columns so that the texels of one row stay cached for the next.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // Texels gathered row by row, then added field-wise on 16-bit lanes.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
 // Copies back only the rows the inset changed.
 void DrawInset();
+// pixels[i] <- AddSaturate(texels[i], pixels[i]) and
+// pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, in forms the
+// compiler vectorises (shared with the parts' own layer loops).
+void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n);
+void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n);
 }  // namespace fast
 
 }  // namespace precalc

@@ -38,23 +38,43 @@ void DissolveIn() {
 }  // namespace reference
 
 namespace fast {
+namespace {
+
+// Blackens those of the first n pixels whose map byte is above the threshold
+// (kBlackAbove) or at most the threshold. In blocks of 16 pixels: one 16-byte
+// comparison of the map gives a mask byte per pixel, widened by sign
+// extension to the 16-bit mask that keeps or clears the pixel; both loops of
+// a block vectorise. The tail takes the same decision one pixel at a time.
+template <bool kBlackAbove>
+void Blacken(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshold) {
+  constexpr uint32_t kBlock = 16;
+  uint32_t p = 0;
+  for (; p + kBlock <= n; p += kBlock) {
+    int8_t keep[kBlock];
+    for (uint32_t k = 0; k < kBlock; ++k) {
+      const bool black = kBlackAbove ? map[p + k] > threshold : map[p + k] <= threshold;
+      keep[k] = static_cast<int8_t>(black ? 0 : -1);
+    }
+    for (uint32_t k = 0; k < kBlock; ++k) fb[p + k] = static_cast<uint16_t>(fb[p + k] & keep[k]);
+  }
+  for (; p < n; ++p) {
+    const bool black = kBlackAbove ? map[p] > threshold : map[p] <= threshold;
+    if (black) fb[p] = 0;
+  }
+}
+
+}  // namespace
 
 void DissolveOut() {
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  const uint8_t* map = framework::gArena.DissolveMap;
-  const uint32_t n = Clip(ClosePixelCount);
   // A threshold of 255 or more passes every byte.
-  const uint16_t t = static_cast<uint16_t>(CloseThreshold < 255 ? CloseThreshold : 255);
-  for (uint32_t p = 0; p < n; ++p) fb[p] = map[p] <= t ? uint16_t{0} : fb[p];
+  const uint8_t t = static_cast<uint8_t>(CloseThreshold < 255 ? CloseThreshold : 255);
+  Blacken<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount), t);
 }
 
 void DissolveIn() {
   if (OpenThreshold >= kDissolveDone) return;
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  const uint8_t* map = framework::gArena.DissolveMap;
-  const uint32_t n = Clip(OpenPixelCount);
-  const uint16_t t = static_cast<uint16_t>(OpenThreshold);
-  for (uint32_t p = 0; p < n; ++p) fb[p] = map[p] > t ? uint16_t{0} : fb[p];
+  Blacken<true>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(OpenPixelCount),
+                static_cast<uint8_t>(OpenThreshold));
 }
 
 }  // namespace fast

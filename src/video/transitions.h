@@ -43,7 +43,8 @@ void DissolveOut();
 void DissolveIn();
 }  // namespace reference
 namespace fast {
-// Stores every pixel (kept or black), so that the loop vectorises.
+// Every pixel ANDed with a mask from a 16-byte comparison of the map, so
+// that the loops vectorise.
 void DissolveOut();
 void DissolveIn();
 }  // namespace fast
