@@ -51,6 +51,11 @@ void DrawTitleTunnel(uint16_t* fb) {
 
 namespace fast {
 
+// As the layers: in strips of columns, so that the marble texels of a row
+// are still cached for the next (the warp by w scatters them over some 50
+// texture rows around each pixel's own).
+constexpr int kStrip = 64;
+
 void DrawTitleTunnel(uint16_t* fb) {
   const framework::WorkArena& arena = framework::gArena;
   const uint16_t* tunnel = arena.SmallTunnelMap;
@@ -63,35 +68,35 @@ void DrawTitleTunnel(uint16_t* fb) {
   for (uint32_t w = 0; w < 32; ++w)
     rowWarp[w] = static_cast<uint32_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(w + precalc::PhaseU)]))
                  << 8;
-  uint8_t columnOf[256];  // warped u for every u
-  for (int u = 0; u < 256; ++u)
-    columnOf[u] = static_cast<uint8_t>(u + precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)]);
+  // Warped u minus u, modulo 2^32: added to an entry it replaces u by the
+  // warped u and leaves v alone.
+  uint32_t columnWarp[256];
+  for (uint32_t u = 0; u < 256; ++u)
+    columnWarp[u] =
+        static_cast<uint8_t>(u + static_cast<uint32_t>(precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)])) - u;
 
-  // The disc texels do not depend on the warp: gather a row of them first,
-  // then every pixel finds its w in the row (or the carry from the row above).
-  uint16_t b[kWidth + 1];
-  b[0] = 0;  // w of the first pixel of the frame
-  for (int row = 0; row < kPixels; row += kWidth) {
-    const uint16_t* m = tunnel + row;
-    const uint16_t* k = disc + row;
-    uint16_t* p = fb + row;
-    for (int c = 0; c < kWidth; ++c) b[c + 1] = nebula[static_cast<uint16_t>(k[c] + phase)];
-    uint16_t a[kWidth];
-    for (int c = 0; c < kWidth; ++c) {
-      const uint32_t e = m[c];
-      a[c] = marble[((e + rowWarp[b[c] & 31u]) & 0xFF00u) | columnOf[e & 0xFFu]];
+  // The disc texels do not depend on the warp: gather those of a strip's row
+  // first, after the texel of the pixel before it (w of the strip's first
+  // pixel; none before the frame's first pixel, whose w is 0).
+  for (int c0 = 0; c0 < kWidth; c0 += kStrip) {
+    for (int first = c0; first < kPixels; first += kWidth) {
+      const uint16_t* m = tunnel + first;
+      uint16_t* p = fb + first;
+      uint16_t k[kStrip];
+      for (int c = 0; c < kStrip; ++c) k[c] = static_cast<uint16_t>(disc[first + c] + phase);
+      uint16_t b[kStrip + 1];
+      b[0] = first == 0 ? 0 : nebula[static_cast<uint16_t>(disc[first - 1] + phase)];
+#pragma GCC unroll 4
+      for (int c = 0; c < kStrip; ++c) b[c + 1] = nebula[k[c]];
+      // (e + columnWarp) is the entry with u warped; adding the row term and
+      // keeping 16 bits warps v modulo 256.
+#pragma GCC unroll 4
+      for (int c = 0; c < kStrip; ++c) {
+        const uint32_t e = m[c];
+        p[c] = marble[static_cast<uint16_t>(e + columnWarp[e & 0xFFu] + rowWarp[b[c] & 31u])];
+      }
+      precalc::fast::AddSaturateRow(p, b + 1, kStrip);
     }
-    for (int c = 0; c < kWidth; ++c) {
-      const uint16_t x = a[c], y = b[c + 1];
-      uint16_t red = static_cast<uint16_t>((x >> 11) + (y >> 11));
-      uint16_t green = static_cast<uint16_t>(((x >> 5) & 63) + ((y >> 5) & 63));
-      uint16_t blue = static_cast<uint16_t>((x & 31) + (y & 31));
-      red = red < 31 ? red : 31;
-      green = green < 63 ? green : 63;
-      blue = blue < 31 ? blue : 31;
-      p[c] = static_cast<uint16_t>((red << 11) | (green << 5) | blue);
-    }
-    b[0] = b[kWidth];
   }
 }
 

@@ -71,7 +71,8 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
                       uint32_t s);
 }  // namespace reference
 namespace fast {
-// The two warps from per-frame tables, disc texels gathered a row ahead.
+// The two warps from per-frame tables, in strips of columns; the disc
+// texels of a strip's row gathered ahead of its marble texels.
 void DrawTitleTunnel(uint16_t* fb);
 // AverageMix(t, t) = t AND 0xF7DE: each field's lowest bit cleared, no texel read.
 void MixWordLayer(const uint16_t* texture);

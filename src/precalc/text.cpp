@@ -11,9 +11,49 @@ constexpr int kGlyphs = 27;        // 'a'..'z' and the blank '{'
 constexpr int kPictureWidth = 320;
 constexpr int kPictureHeight = 240;
 
+// The new value of a pixel under the ink.
 template <bool kInverted>
-void Draw(const uint8_t* font) {
+uint16_t Inked(uint16_t p) {
+  return kInverted ? static_cast<uint16_t>(0u - p) : uint16_t{0xFFFF};
+}
+
+// Glyph g with its left edge at column `left`, pixel by pixel.
+template <bool kInverted>
+void DrawGlyph(const uint8_t* font, int g, int left) {
   uint16_t* fb = framework::gArena.FrameBuffer;
+  for (int y = 0; y < data::kTitleFontHeight; ++y) {
+    const int row = TextY + y;
+    const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
+    for (int x = 0; x < kAdvance; ++x) {
+      if (ink[x] == 0) continue;
+      const int column = left + x;
+      // Text is placed inside the picture; a stray pixel is dropped, not
+      // written into the neighbouring buffer.
+      if (column < 0 || column >= kPictureWidth || row < 0 || row >= kPictureHeight) continue;
+      uint16_t& p = fb[kPictureWidth * row + column];
+      p = Inked<kInverted>(p);
+    }
+  }
+}
+
+// The same for a glyph wholly inside the picture: every pixel of a glyph row
+// is stored, the ink's mask choosing between the new value and the old one,
+// so that the loop vectorises.
+template <bool kInverted>
+void DrawGlyphInside(const uint8_t* font, int g, int left) {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  for (int y = 0; y < data::kTitleFontHeight; ++y) {
+    const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
+    uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
+    for (int x = 0; x < kAdvance; ++x) {
+      const uint16_t mask = static_cast<uint16_t>(-static_cast<uint16_t>(ink[x] != 0));
+      p[x] = static_cast<uint16_t>((Inked<kInverted>(p[x]) & mask) | (p[x] & ~mask));
+    }
+  }
+}
+
+template <bool kInverted, bool kFast>
+void Draw(const uint8_t* font) {
   const char* s = TextString;
   if (s == nullptr) return;
   for (int i = 0; s[i] != '$'; ++i) {
@@ -21,27 +61,34 @@ void Draw(const uint8_t* font) {
     const int g = static_cast<unsigned char>(s[i]) - 'a';
     if (g < 0 || g >= kGlyphs) continue;
     const int left = TextX + kAdvance * i;
-    for (int y = 0; y < data::kTitleFontHeight; ++y) {
-      const int row = TextY + y;
-      const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
-      for (int x = 0; x < kAdvance; ++x) {
-        if (ink[x] == 0) continue;
-        const int column = left + x;
-        // Text is placed inside the picture; a stray pixel is dropped, not
-        // written into the neighbouring buffer.
-        if (column < 0 || column >= kPictureWidth || row < 0 || row >= kPictureHeight) continue;
-        uint16_t& p = fb[kPictureWidth * row + column];
-        p = kInverted ? static_cast<uint16_t>(0u - p) : uint16_t{0xFFFF};
-      }
-    }
+    const bool inside = left >= 0 && left + kAdvance <= kPictureWidth && TextY >= 0 &&
+                        TextY + data::kTitleFontHeight <= kPictureHeight;
+    if (kFast && inside) DrawGlyphInside<kInverted>(font, g, left);
+    else DrawGlyph<kInverted>(font, g, left);
   }
 }
 
 }  // namespace
 
-void DrawText(const uint8_t* font) { Draw<false>(font); }
-void DrawTextInverted(const uint8_t* font) { Draw<true>(font); }
-void DrawText() { Draw<false>(data::TitleFont); }
-void DrawTextInverted() { Draw<true>(data::TitleFont); }
+namespace reference {
+void DrawText(const uint8_t* font) { Draw<false, false>(font); }
+void DrawTextInverted(const uint8_t* font) { Draw<true, false>(font); }
+}  // namespace reference
+
+namespace fast {
+void DrawText(const uint8_t* font) { Draw<false, true>(font); }
+void DrawTextInverted(const uint8_t* font) { Draw<true, true>(font); }
+}  // namespace fast
+
+#if defined(HORIZON_REFERENCE)
+namespace impl = reference;
+#else
+namespace impl = fast;
+#endif
+
+void DrawText(const uint8_t* font) { impl::DrawText(font); }
+void DrawTextInverted(const uint8_t* font) { impl::DrawTextInverted(font); }
+void DrawText() { impl::DrawText(data::TitleFont); }
+void DrawTextInverted() { impl::DrawTextInverted(data::TitleFont); }
 
 }  // namespace precalc

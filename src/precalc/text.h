@@ -21,4 +21,18 @@ void DrawTextInverted();
 void DrawText(const uint8_t* font);
 void DrawTextInverted(const uint8_t* font);
 
+// Both builds, for the tests and the benchmark that compare them; the four
+// above use one of them.
+namespace reference {
+// Pixel by pixel, each ink pixel clipped to the picture.
+void DrawText(const uint8_t* font);
+void DrawTextInverted(const uint8_t* font);
+}  // namespace reference
+namespace fast {
+// A glyph wholly inside the picture row by row through the ink's mask; any
+// other glyph as the reference draws it.
+void DrawText(const uint8_t* font);
+void DrawTextInverted(const uint8_t* font);
+}  // namespace fast
+
 }  // namespace precalc

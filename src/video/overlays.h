@@ -1,5 +1,6 @@
 // The logo sprites laid over a finished frame; a sprite pixel of 0 is transparent.
 #pragma once
+#include <cstdint>
 
 namespace video {
 
@@ -7,5 +8,17 @@ namespace video {
 void OverlayBand();
 // EmblemSprite (96x96) onto columns 112..207, rows 52..147 of FrameBuffer.
 void OverlaySquare();
+
+// Both builds of the sprite loop (width x height sprite pixels onto the
+// FrameBuffer from column left, row top), for the tests and the benchmark
+// that compare them; the two overlays above use one of them.
+namespace reference {
+// Stores only the sprite's nonzero pixels.
+void Overlay(const uint16_t* sprite, int width, int height, int left, int top);
+}  // namespace reference
+namespace fast {
+// Every pixel stored, from a mask of the sprite's zeros.
+void Overlay(const uint16_t* sprite, int width, int height, int left, int top);
+}  // namespace fast
 
 }  // namespace video
