@@ -66,7 +66,13 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
   const uint8_t* base = textures + s;
   const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
   for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth)
-    for (int c = 0; c < kWidth; ++c) fb[c] = Texel(base, entries[c] & kEntryMask);
+    for (int c = 0; c < kWidth; c += 2) {  // two entries per 64-bit load, two pixels per 32-bit store
+      uint64_t e;
+      std::memcpy(&e, entries + c, sizeof e);
+      const uint32_t pair = Texel(base, static_cast<uint32_t>(e) & kEntryMask) |
+                            static_cast<uint32_t>(Texel(base, static_cast<uint32_t>(e >> 32) & kEntryMask)) << 16;
+      std::memcpy(fb + c, &pair, sizeof pair);
+    }
 }
 
 }  // namespace fast

@@ -76,7 +76,8 @@ namespace fast {
 void DrawTitleTunnel(uint16_t* fb);
 // AverageMix(t, t) = t AND 0xF7DE: each field's lowest bit cleared, no texel read.
 void MixWordLayer(const uint16_t* texture);
-// Row by row from a row pointer into the table.
+// Row by row from a row pointer into the table, two entries per 64-bit read
+// and two pixels per 32-bit store.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
 }  // namespace fast
