@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "precalc/pixel.h"
@@ -153,6 +154,28 @@ TEST_F(LayerTest, InsetShowsTheWholePictureNegatedAtHalfSize) {
   EXPECT_EQ(Pixel(99, 134), before[320 * 134 + 99]);
 }
 
+// The lane-wise add and mix of the fast layers against the per-pixel helpers,
+// over every pair of pixels made of field values at the edges of saturation.
+TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
+  std::vector<uint16_t> values;
+  for (uint16_t r : {0, 1, 15, 16, 30, 31})
+    for (uint16_t g : {0, 1, 31, 32, 62, 63})
+      for (uint16_t b : {0, 1, 15, 16, 30, 31}) values.push_back(static_cast<uint16_t>(r << 11 | g << 5 | b));
+  const int n = static_cast<int>(values.size());
+  for (const uint16_t t : values) {
+    const std::vector<uint16_t> texels(values.size(), t);
+    std::vector<uint16_t> sum = values, mix = values;
+    fast::AddSaturateRow(sum.data(), texels.data(), n);
+    fast::AverageMixRow(mix.data(), texels.data(), n);
+    for (int i = 0; i < n; ++i) {
+      ASSERT_EQ(sum[i], AddSaturate(t, values[i])) << std::hex << t << " " << values[i];
+      ASSERT_EQ(mix[i], AverageMix(t, values[i])) << std::hex << t << " " << values[i];
+    }
+  }
+}
+
+// The layer passes of both builds over noisy maps, textures and pictures:
+// fixed states at the edges of the phases and windows, then random ones.
 TEST_F(LayerTest, FastAndReferenceAgree) {
   Noise(arena().LargeTunnelMap, 2 * kMapEntries, 21);  // both large maps
   std::vector<uint16_t> texture(65536);
@@ -160,21 +183,36 @@ TEST_F(LayerTest, FastAndReferenceAgree) {
   struct State { uint8_t u, v; const uint16_t* map; };
   const uint16_t* tunnel = arena().LargeTunnelMap;
   const uint16_t* disc = arena().LargeDiscMap + 2048 + 640 * 197 + 320;  // the disc layer's last window
-  for (const State s : {State{0, 0, tunnel}, State{255, 1, tunnel}, State{13, 250, disc}}) {
+  std::vector<State> states = {{0, 0, tunnel}, {255, 1, tunnel}, {13, 250, disc}, {128, 64, tunnel + 640 * 200 + 320}};
+  std::mt19937 rng(26);
+  for (int i = 0; i < 6; ++i) {
+    const int x = static_cast<int>(rng() % 161), y = static_cast<int>(rng() % 201);
+    states.push_back({static_cast<uint8_t>(rng()), static_cast<uint8_t>(rng()), tunnel + 640 * y + 2 * x});
+  }
+  enum Kind { kDraw, kMix, kScrolled, kSelfMixed };
+  for (const State s : states) {
     PhaseU = s.u;
     PhaseV = s.v;
-    for (int kind = 0; kind < 3; ++kind) {
+    for (const Kind kind : {kDraw, kMix, kScrolled, kSelfMixed}) {
       Noise(arena().FrameBuffer, 76800, 23);
-      if (kind == 2) reference::ScrolledLayer(s.map, texture.data());
-      else reference::WarpedLayer(s.map, texture.data(), kind == 1);
+      if (kind == kScrolled) {
+        reference::ScrolledLayer(s.map, texture.data());
+      } else {
+        reference::WarpedLayer(s.map, texture.data(), kind == kMix);
+        if (kind == kSelfMixed) reference::WarpedLayer(s.map, texture.data(), true);
+      }
       const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
       Noise(arena().FrameBuffer, 76800, 23);
-      if (kind == 2) fast::ScrolledLayer(s.map, texture.data());
-      else fast::WarpedLayer(s.map, texture.data(), kind == 1);
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "kind " << kind << " phase " << +s.u;
+      if (kind == kScrolled) fast::ScrolledLayer(s.map, texture.data());
+      else if (kind == kSelfMixed) fast::WarpedLayerHalved(s.map, texture.data());
+      else fast::WarpedLayer(s.map, texture.data(), kind == kMix);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
+          << "kind " << kind << " phases " << +s.u << "," << +s.v << " entry " << s.map - tunnel;
     }
   }
-  for (int32_t offset : {0, 640 * 41 + 122, 640 * 134 + 268, 640 * 139 + 2, -640, 157000}) {
+  std::vector<int32_t> offsets = {0, 640 * 41 + 122, 640 * 134 + 268, 640 * 139 + 2, -640, 157000, 1, -64001};
+  for (int i = 0; i < 4; ++i) offsets.push_back(static_cast<int32_t>(rng() % 160000) - 1000);
+  for (int32_t offset : offsets) {
     InsetOffset = offset;
     Noise(arena().FrameBuffer, 76800, 24);
     Noise(arena().ScratchPicture, 76800, 25);

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <vector>
+
 #include "precalc_fixture.h"
 
 namespace video {
@@ -29,6 +32,23 @@ TEST_F(OverlayTest, SpritesLandInPlaceAndZeroIsTransparent) {
           want = c.sprite[y * c.width + x];
         ASSERT_EQ(arena().FrameBuffer[320 * r + col], want) << c.width << ": " << col << "," << r;
       }
+  }
+}
+
+// Noisy sprites with runs of zeros over a noisy picture, both builds.
+TEST_F(OverlayTest, FastAndReferenceAgree) {
+  struct Case { int width, height, left, top; };
+  const Case cases[] = {{320, 64, 0, 68}, {96, 96, 112, 52}, {17, 5, 303, 235}, {1, 1, 0, 0}};
+  std::mt19937 rng(51);
+  std::vector<uint16_t> sprite(320 * 96);
+  for (auto& v : sprite) v = (rng() % 3 == 0) ? 0 : static_cast<uint16_t>(rng());
+  for (const auto& c : cases) {
+    Noise(arena().FrameBuffer, 76800, 52);
+    reference::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    Noise(arena().FrameBuffer, 76800, 52);
+    fast::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
 #include <vector>
 
 #include "data/artwork.h"
@@ -97,6 +98,31 @@ TEST_F(TextTest, TheProgramFontDrawsItsInkWhite) {
       const bool ink = i < 18 && data::TitleFont[kFontWidth * y + 18 * glyph + x] != 0;
       ASSERT_EQ(Pixel(c, 100 + y), ink ? 0xFFFF : 0) << c << "," << y;
     }
+}
+
+// Both builds over a noisy picture: the program's font and a noisy one,
+// strings with blanks and bytes outside the font, glyphs inside the picture
+// and reaching out of it on every side.
+TEST_F(TextTest, FastAndReferenceAgree) {
+  std::mt19937 rng(33);
+  std::vector<uint8_t> noisyFont(font_.size());
+  for (auto& v : noisyFont) v = static_cast<uint8_t>(rng() % 2 ? rng() : 0);
+  struct Case { const char* s; int x, y; };
+  const Case cases[] = {{"quartz{horizon$", 39, 160}, {"mov$", 130, 130}, {"abc$", -20, 10},  {"xyz$", 290, 0},
+                        {"a!b~c$", 5, 205},          {"q{q$", 100, -12},  {"zz$", 0, 239}, {"zyx$", -60, -60}};
+  for (const uint8_t* font : {data::TitleFont, static_cast<const uint8_t*>(noisyFont.data())})
+    for (const Case& c : cases)
+      for (const bool inverted : {false, true}) {
+        TextString = c.s;
+        TextX = c.x;
+        TextY = c.y;
+        Noise(arena().FrameBuffer, 76800, 34);
+        inverted ? reference::DrawTextInverted(font) : reference::DrawText(font);
+        const std::vector<uint16_t> want = Picture();
+        Noise(arena().FrameBuffer, 76800, 34);
+        inverted ? fast::DrawTextInverted(font) : fast::DrawText(font);
+        ASSERT_EQ(Picture(), want) << c.s << " at " << c.x << "," << c.y << (inverted ? " inverted" : "");
+      }
 }
 
 }  // namespace

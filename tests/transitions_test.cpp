@@ -149,7 +149,7 @@ TEST_F(DissolveTest, ResetStartsANewOpening) {
 TEST_F(DissolveTest, FastAndReferenceAgree) {
   Noise(reinterpret_cast<uint16_t*>(arena().DissolveMap), kPixels / 2, 41);
   for (uint32_t t : {0u, 1u, 100u, 166u, 254u, 255u, 300u}) {
-    for (uint32_t count : {64000u, 76800u}) {
+    for (uint32_t count : {64000u, 76800u, 0u, 15u, 17u, 12345u, 90000u}) {  // blocks of 16 and a tail
       OpenThreshold = CloseThreshold = t;
       OpenPixelCount = ClosePixelCount = count;
       for (int closing = 0; closing < 2; ++closing) {

@@ -117,22 +117,6 @@ TEST_F(WordTunnelTest, FirstFrameIsTheMixedLayerWithTheInsetUnderTheOpening) {
   EXPECT_EQ(video::ClosePixelCount, 64000u);
 }
 
-TEST_F(WordTunnelTest, FastAndReferenceMixTheSameSecondLayer) {
-  for (int state = 0; state < 4; ++state) {
-    precalc::PhaseU = static_cast<uint8_t>(state * 77);
-    precalc::PhaseV = static_cast<uint8_t>(state * 150 + 3);
-    precalc::ViewX = 12 + 40 * state;
-    precalc::ViewY = 158 - 40 * state;
-    precalc::DrawWarpedTunnel(arena().MixTexture);
-    const std::vector<uint16_t> drawn(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    reference::MixWordLayer(arena().MixTexture);
-    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    std::copy(drawn.begin(), drawn.end(), arena().FrameBuffer);
-    fast::MixWordLayer(arena().MixTexture);
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "state " << state;
-  }
-}
-
 // Order 7 on the first frame: the closing begins with the opening unfinished,
 // and the part ends after the 37 closing frames (the end one not presented).
 TEST_F(WordTunnelTest, OrderReachedOnTheFirstFrameClosesAtOnce) {

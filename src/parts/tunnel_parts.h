@@ -42,9 +42,6 @@ constexpr uint32_t TitleCloseStep(uint32_t steps) { return (11u * steps) & 0xFFu
 inline constexpr int32_t kWordX = 130;
 inline constexpr int32_t kWordY = 130;
 inline constexpr int kWordFrames = 11;  // frames each word is shown
-// The word tunnel's second layer: the warped layer just drawn, at the same
-// window and phases, averaged with itself.
-void MixWordLayer(const uint16_t* texture);
 
 // --- flower tunnel ---
 struct FlowerView {
@@ -66,7 +63,6 @@ void DrawFlowerTunnel();
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.
 namespace reference {
 void DrawTitleTunnel(uint16_t* fb);
-void MixWordLayer(const uint16_t* texture);  // MixWarpedTunnel once more
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
 }  // namespace reference
@@ -74,8 +70,6 @@ namespace fast {
 // The two warps from per-frame tables, in strips of columns; the disc
 // texels of a strip's row gathered ahead of its marble texels.
 void DrawTitleTunnel(uint16_t* fb);
-// AverageMix(t, t) = t AND 0xF7DE: each field's lowest bit cleared, no texel read.
-void MixWordLayer(const uint16_t* texture);
 // Row by row from a row pointer into the table, two entries per 64-bit read
 // and two pixels per 32-bit store.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,

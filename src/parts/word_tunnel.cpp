@@ -15,25 +15,6 @@
 
 namespace parts {
 
-namespace reference {
-void MixWordLayer(const uint16_t* texture) { precalc::MixWarpedTunnel(texture); }
-}  // namespace reference
-
-namespace fast {
-void MixWordLayer(const uint16_t*) {
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  for (int p = 0; p < 64000; ++p) fb[p] = static_cast<uint16_t>(fb[p] & 0xF7DEu);
-}
-}  // namespace fast
-
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
-
-void MixWordLayer(const uint16_t* texture) { impl::MixWordLayer(texture); }
-
 void RunWordTunnel(TunnelCycle& cycle) {
   const uint16_t* texture = framework::gArena.MixTexture;
   cycle.Start(true);
@@ -49,8 +30,7 @@ void RunWordTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t, 23.0) + 85;
     precalc::ViewY = SwayCos(t, 13.0) + 85;
-    precalc::DrawWarpedTunnel(texture);
-    MixWordLayer(texture);  // the same layer again: each field's lowest bit cleared
+    precalc::DrawSelfMixedWarpedTunnel(texture);  // the same layer twice: each field's lowest bit cleared
     // The inset moves against the sway; its corner replaces the view origin.
     precalc::ViewX = 140 - FloorHalf(precalc::ViewX);
     precalc::ViewY = 120 - FloorHalf(precalc::ViewY);

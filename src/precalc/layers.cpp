@@ -119,7 +119,17 @@ constexpr int kStrip = 64;
 
 }  // namespace
 
-void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
+namespace {
+
+// What a warped pass does with the texel t of a pixel p.
+enum class WarpedStore {
+  Replace,  // p <- t
+  Mix,      // p <- AverageMix(t, p)
+  Halve,    // p <- AverageMix(t, t) = t AND 0xF7DE: the layer drawn, then mixed with itself
+};
+
+template <WarpedStore kStore>
+void WarpedStrips(const uint16_t* map, const uint16_t* texture) {
   uint16_t* fb = framework::gArena.FrameBuffer;
   // The row warp depends on the column alone, the column warp on u alone:
   // both become tables for the pass.
@@ -133,6 +143,8 @@ void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
   uint32_t columnWarp[256];
   for (uint32_t u = 0; u < 256; ++u)
     columnWarp[u] = static_cast<uint8_t>(u + static_cast<uint32_t>(Sine63[static_cast<uint8_t>(u + PhaseV)])) - u;
+  // Halving clears each field's lowest bit in both pixels of a pair.
+  constexpr uint32_t kKeep = kStore == WarpedStore::Halve ? 0xF7DEF7DEu : 0xFFFFFFFFu;
 
   for (int c0 = 0; c0 < kWidth; c0 += kStrip) {
     for (int r = 0; r < kHeight; ++r) {
@@ -143,16 +155,28 @@ void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
       uint16_t w[kStrip];
       for (int c = 0; c < kStrip; ++c) w[c] = static_cast<uint16_t>(m[c] + rowWarp[c0 + c]);
       uint16_t t[kStrip];
-      uint16_t* out = mix ? t : p;
+      uint16_t* out = kStore == WarpedStore::Mix ? t : p;
       for (int c = 0; c < kStrip; c += 2) {  // two pixels per 32-bit store
         const uint32_t e0 = w[c], e1 = w[c + 1];
         const uint32_t pair = texture[e0 + columnWarp[e0 & 0xFFu]] |
                               static_cast<uint32_t>(texture[e1 + columnWarp[e1 & 0xFFu]]) << 16;
-        std::memcpy(out + c, &pair, sizeof pair);
+        const uint32_t kept = pair & kKeep;
+        std::memcpy(out + c, &kept, sizeof kept);
       }
-      if (mix) AverageMixRow(p, t, kStrip);
+      if (kStore == WarpedStore::Mix) AverageMixRow(p, t, kStrip);
     }
   }
+}
+
+}  // namespace
+
+void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
+  if (mix) WarpedStrips<WarpedStore::Mix>(map, texture);
+  else WarpedStrips<WarpedStore::Replace>(map, texture);
+}
+
+void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture) {
+  WarpedStrips<WarpedStore::Halve>(map, texture);
 }
 
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
@@ -223,6 +247,16 @@ void DrawWarpedTunnel(const uint16_t* texture) {
 
 void MixWarpedTunnel(const uint16_t* texture) {
   impl::WarpedLayer(Window(framework::gArena.LargeTunnelMap), texture, true);
+}
+
+void DrawSelfMixedWarpedTunnel(const uint16_t* texture) {
+  const uint16_t* window = Window(framework::gArena.LargeTunnelMap);
+#if defined(HORIZON_REFERENCE)
+  reference::WarpedLayer(window, texture, false);
+  reference::WarpedLayer(window, texture, true);
+#else
+  fast::WarpedLayerHalved(window, texture);
+#endif
 }
 
 void AddTunnelLayer(const uint16_t* texture) {

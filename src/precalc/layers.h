@@ -21,6 +21,9 @@ inline int32_t InsetOffset = 0; // byte offset of the inset's top-left pixel, 64
 void DrawWarpedTunnel(const uint16_t* texture);
 // As DrawWarpedTunnel, but the pixel becomes AverageMix(texel, pixel).
 void MixWarpedTunnel(const uint16_t* texture);
+// DrawWarpedTunnel, then MixWarpedTunnel with the same texture at the same
+// window and phases: the layer averaged with itself.
+void DrawSelfMixedWarpedTunnel(const uint16_t* texture);
 // LargeTunnelMap scrolled by the phase word (one 16-bit addition); AddSaturate(texel, pixel).
 void AddTunnelLayer(const uint16_t* texture);
 // As AddTunnelLayer with TealMarbleTexture through LargeDiscMap read from its entry 2048.
@@ -44,6 +47,9 @@ namespace fast {
 // Warps taken from per-frame tables of the column term and of u, drawn in
 // strips of columns so that the texels of one row stay cached for the next.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
+// WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
+// the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
+void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture);
 // Texels gathered row by row, then added field-wise on 16-bit lanes.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
 // Copies back only the rows the inset changed.
