@@ -86,11 +86,9 @@ void DrawTitleTunnel(uint16_t* fb) {
       for (int c = 0; c < kStrip; ++c) k[c] = static_cast<uint16_t>(disc[first + c] + phase);
       uint16_t b[kStrip + 1];
       b[0] = first == 0 ? 0 : nebula[static_cast<uint16_t>(disc[first - 1] + phase)];
-#pragma GCC unroll 4
       for (int c = 0; c < kStrip; ++c) b[c + 1] = nebula[k[c]];
       // (e + columnWarp) is the entry with u warped; adding the row term and
       // keeping 16 bits warps v modulo 256.
-#pragma GCC unroll 4
       for (int c = 0; c < kStrip; ++c) {
         const uint32_t e = m[c];
         p[c] = marble[static_cast<uint16_t>(e + columnWarp[e & 0xFFu] + rowWarp[b[c] & 31u])];

@@ -54,11 +54,30 @@ void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture);
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
 // Copies back only the rows the inset changed.
 void DrawInset();
-// pixels[i] <- AddSaturate(texels[i], pixels[i]) and
-// pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, in forms the
+
+// pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
 // compiler vectorises (shared with the parts' own layer loops).
-void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n);
-void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n);
+inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
+  // The fields' sums below their top bits cannot leave the field; the top
+  // bit's carry is the majority of the two top bits and the carry into it.
+  // A field that carries out is filled with ones (top - lowest + top).
+  constexpr uint32_t kTop = 0x8410;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t a = texels[i], b = pixels[i];
+    const uint32_t low = (a & ~kTop & 0xFFFFu) + (b & ~kTop & 0xFFFFu);
+    const uint32_t carry = ((a & b) | ((a | b) & low)) & kTop;
+    const uint32_t fill = carry + carry - (((carry & 0x8010u) >> 4) | ((carry & 0x0400u) >> 5));
+    pixels[i] = static_cast<uint16_t>((low ^ ((a ^ b) & kTop)) | fill);
+  }
+}
+
+// pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, vectorised alike.
+inline void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
+  // Both masked values are even, so halving each before the sum loses
+  // nothing, and the sum then fits in 16 bits.
+  for (int i = 0; i < n; ++i)
+    pixels[i] = static_cast<uint16_t>(((texels[i] & 0xF7DEu) >> 1) + ((pixels[i] & 0xF7DEu) >> 1));
+}
 }  // namespace fast
 
 }  // namespace precalc
