@@ -187,19 +187,19 @@ void DrawInset() {
   for (int i = 0; i < kInsetRows; ++i) {
     const int32_t start = InsetOffset + 640 * i;
     uint16_t line[kInsetColumns];
+    // A whole row at an even offset goes straight into the copy.
+    const bool direct = start >= 0 && start + kRowBytes <= kScratchBytes && start % 2 == 0;
+    uint16_t* out = direct ? scratch + start / 2 : line;
     if (i == 0 || i == kInsetRows - 1) {
-      for (int j = 0; j < kInsetColumns; ++j) line[j] = 0x0001;
+      for (int j = 0; j < kInsetColumns; ++j) out[j] = 0x0001;
     } else {
       // Every other pixel of row 2i, negated, between the frame's two sides.
       const uint16_t* source = fb + (2 * i) * kWidth;
-      for (int j = 0; j < kInsetColumns; ++j) line[j] = static_cast<uint16_t>(0u - source[2 * j]);
-      line[0] = line[kInsetColumns - 1] = 0x0001;
+      for (int j = 0; j < kInsetColumns; ++j) out[j] = static_cast<uint16_t>(0u - source[2 * j]);
+      out[0] = out[kInsetColumns - 1] = 0x0001;
     }
-    if (start >= 0 && start + kRowBytes <= kScratchBytes) {
-      std::memcpy(scratchBytes + start, line, kRowBytes);
-    } else {
+    if (!direct)
       for (int j = 0; j < kInsetColumns; ++j) StoreScratch(scratchBytes, start + 2 * j, line[j]);
-    }
   }
   // Outside the inset rows the copy is still the picture: bring back only
   // the bytes the inset changed, as far as they lie in the 320x200 picture.
