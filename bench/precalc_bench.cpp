@@ -168,21 +168,29 @@ BENCHMARK_TEMPLATE(BM_LargeMaps, true)->Apply(Ms);
 
 // --- per frame ---
 
+// Arg: 0 draws the layer, 1 mixes it in, 2 draws it mixed with itself (the
+// reference in two passes).
 template <bool kFast>
 void BM_WarpedLayer(benchmark::State& state) {
   auto& a = Arena();
   precalc::BuildSine();
-  const bool mix = state.range(0) != 0;
+  const int64_t kind = state.range(0);
   const uint16_t* map = a.LargeTunnelMap + 640 * 10 + 20;
   for (auto _ : state) {
-    if (kFast) precalc::fast::WarpedLayer(map, a.MixTexture, mix);
-    else precalc::reference::WarpedLayer(map, a.MixTexture, mix);
+    if (kFast && kind == 2) {
+      precalc::fast::WarpedLayerHalved(map, a.MixTexture);
+    } else if (kFast) {
+      precalc::fast::WarpedLayer(map, a.MixTexture, kind == 1);
+    } else {
+      precalc::reference::WarpedLayer(map, a.MixTexture, kind == 1);
+      if (kind == 2) precalc::reference::WarpedLayer(map, a.MixTexture, true);
+    }
     ++precalc::PhaseU;
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_TEMPLATE(BM_WarpedLayer, false)->Arg(0)->Arg(1)->Apply(Us);
-BENCHMARK_TEMPLATE(BM_WarpedLayer, true)->Arg(0)->Arg(1)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_WarpedLayer, false)->Arg(0)->Arg(1)->Arg(2)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_WarpedLayer, true)->Arg(0)->Arg(1)->Arg(2)->Apply(Us);
 
 template <bool kFast>
 void BM_ScrolledLayer(benchmark::State& state) {
@@ -211,32 +219,43 @@ void BM_DrawInset(benchmark::State& state) {
 BENCHMARK_TEMPLATE(BM_DrawInset, false)->Apply(Us);
 BENCHMARK_TEMPLATE(BM_DrawInset, true)->Apply(Us);
 
+// Arg 0: DissolveOut at threshold 80; 1: DissolveIn at threshold 80.
 template <bool kFast>
 void BM_Dissolve(benchmark::State& state) {
   Arena();
-  video::CloseThreshold = 80;
-  video::ClosePixelCount = 76800;
+  video::CloseThreshold = video::OpenThreshold = 80;
+  video::ClosePixelCount = video::OpenPixelCount = 76800;
+  const bool in = state.range(0) != 0;
   for (auto _ : state) {
-    if (kFast) video::fast::DissolveOut();
-    else video::reference::DissolveOut();
+    if (kFast) in ? video::fast::DissolveIn() : video::fast::DissolveOut();
+    else in ? video::reference::DissolveIn() : video::reference::DissolveOut();
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK_TEMPLATE(BM_Dissolve, false)->Apply(Us);
-BENCHMARK_TEMPLATE(BM_Dissolve, true)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_Dissolve, false)->Arg(0)->Arg(1)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_Dissolve, true)->Arg(0)->Arg(1)->Apply(Us);
 
+// The emblem and the inverted title over a noisy picture, with a noisy
+// sprite and a font of ink everywhere.
+template <bool kFast>
 void BM_TextAndOverlays(benchmark::State& state) {
-  Arena();
+  auto& a = Arena();
   static std::vector<uint8_t> font(data::kTitleFontWidth * data::kTitleFontHeight, 1);
   precalc::TextString = "quartz{horizon$";
   precalc::TextX = 39;
   precalc::TextY = 160;
   for (auto _ : state) {
-    video::OverlaySquare();
-    precalc::DrawTextInverted(font.data());
+    if (kFast) {
+      video::fast::Overlay(a.EmblemSprite, 96, 96, 112, 52);
+      precalc::fast::DrawTextInverted(font.data());
+    } else {
+      video::reference::Overlay(a.EmblemSprite, 96, 96, 112, 52);
+      precalc::reference::DrawTextInverted(font.data());
+    }
     benchmark::ClobberMemory();
   }
 }
-BENCHMARK(BM_TextAndOverlays)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_TextAndOverlays, false)->Apply(Us);
+BENCHMARK_TEMPLATE(BM_TextAndOverlays, true)->Apply(Us);
 
 }  // namespace

@@ -105,8 +105,9 @@ void BM_TitleTunnel_Closing(benchmark::State& state) {
 BENCHMARK(BM_TitleTunnel_Closing)->Apply(Us);
 
 void BM_WordTunnel(benchmark::State& state) {
-  // The second layer is the first one with each field's lowest bit cleared: a pass over the picture.
-  RunPart(state, parts::RunWordTunnel, 7, 0, kWarped + 2 * kLayer + kInset + kDissolve);
+  // The second layer is the first one with each field's lowest bit cleared,
+  // stored as the first is drawn.
+  RunPart(state, parts::RunWordTunnel, 7, 0, kWarped + kInset + kDissolve);
 }
 BENCHMARK(BM_WordTunnel)->Apply(Us);
 
@@ -140,7 +141,7 @@ BENCHMARK(BM_TunnelMemcpy)
     ->ArgName("traffic")
     ->Arg(static_cast<int64_t>(kWarped + kLayer + 3 * 96 * 96 * 2))  // title, emblem
     ->Arg(static_cast<int64_t>(kWarped + kLayer + 1.2 * kDissolve))   // title, closing
-    ->Arg(static_cast<int64_t>(kWarped + 2 * kLayer + kInset + kDissolve))  // word
+    ->Arg(static_cast<int64_t>(kWarped + kInset + kDissolve))             // word
     ->Arg(static_cast<int64_t>(kFlower + kBlended + kDissolve))           // flower
     ->Arg(static_cast<int64_t>(kWarped + 2 * kBlended + kDissolve))       // stacked
     ->Arg(static_cast<int64_t>(kWarped + kBlended + kDissolve));          // twin
@@ -175,6 +176,8 @@ void BM_Piece(benchmark::State& state, void (*piece)(), double traffic) {
   precalc::TextString = "mov$";
   video::OpenThreshold = 100;
   video::OpenPixelCount = 64000;
+  video::CloseThreshold = 100;
+  video::ClosePixelCount = 64000;
   for (auto _ : state) {
     piece();
     benchmark::ClobberMemory();
@@ -185,11 +188,25 @@ BENCHMARK_CAPTURE(BM_Piece, DrawWarpedTunnel, [] { precalc::DrawWarpedTunnel(fra
                   kWarped)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, MixWarpedTunnel, [] { precalc::MixWarpedTunnel(framework::gArena.MixTexture); },
                   kBlended)->Apply(Us);
+BENCHMARK_CAPTURE(BM_Piece, DrawSelfMixedWarpedTunnel,
+                  [] { precalc::DrawSelfMixedWarpedTunnel(framework::gArena.MixTexture); }, kWarped)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, AddTunnelLayer, [] { precalc::AddTunnelLayer(framework::gArena.MarbleTexture); },
                   kBlended)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DrawInset, precalc::DrawInset, kInset)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DissolveIn, video::DissolveIn, kDissolve)->Apply(Us);
+BENCHMARK_CAPTURE(BM_Piece, DissolveOut, video::DissolveOut, kDissolve)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DrawText, [] { precalc::DrawText(); }, 3 * 18 * 35 * 2)->Apply(Us);
+// The title as the title tunnel inverts it.
+void TitleText() {
+  precalc::TextString = parts::kTitleText;
+  precalc::TextX = parts::kTitleTextX;
+  precalc::TextY = parts::kTitleTextY;
+  precalc::DrawTextInverted();
+  precalc::TextString = "mov$";
+  precalc::TextX = parts::kWordX;
+  precalc::TextY = parts::kWordY;
+}
+BENCHMARK_CAPTURE(BM_Piece, DrawTextInverted, TitleText, 3 * 15 * 18 * 35 * 2)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, OverlaySquare, video::OverlaySquare, 3 * 96 * 96 * 2)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->Apply(Us);
 
