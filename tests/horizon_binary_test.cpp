@@ -53,6 +53,13 @@ TEST(HorizonBinary, TooLittleMemoryPrintsOutOfMemoryWithCode0) {
   EXPECT_EQ(r.out.find("Building world [\u25A0"), std::string::npos) << "no cell is filled before the allocation";
 }
 
+TEST(HorizonBinary, DataFilesThatDoNotFitAreOutOfMemoryToo) {
+  // 14 MB holds the arena but not the song beside it.
+  const RunResult r = RunHorizon("--memory 14");
+  EXPECT_EQ(r.code, 0);
+  EXPECT_NE(r.out.find("    \u25A0 Out of memory (16MB RAM required) !"), std::string::npos) << r.out;
+}
+
 TEST(HorizonBinary, WithoutACardTheBarStopsAtFifteenCells) {
   const RunResult r = RunHorizon("--no-gus");
   EXPECT_EQ(r.code, 0);

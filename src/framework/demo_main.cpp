@@ -106,8 +106,11 @@ void DemoMain() {
   engine3d::SceneTexture = gArena.SoftMarbleTexture;  // the torus's texture
 
   uint32_t ballBytes = 0;
-  ext.LoadFile("module.mxm", ModuleData, ModuleBytes);
-  ext.LoadFile("ball.raw", BallData, ballBytes);
+  // A file that is found but does not fit in memory is reported as the arena is.
+  if (!ext.LoadFile("module.mxm", ModuleData, ModuleBytes) || !ext.LoadFile("ball.raw", BallData, ballBytes)) {
+    PrintLine("Out of memory (16MB RAM required) !");
+    m.dos().Exit(0);
+  }
   PadBall(ballBytes);
   ProgressTick();  // cell 1
 
