@@ -96,10 +96,6 @@ namespace {
 // in strips of 64 columns, a row finds most of its texels still cached.
 constexpr int kStrip = 64;
 
-}  // namespace
-
-namespace {
-
 // What a warped pass does with the texel t of a pixel p.
 enum class WarpedStore {
   Replace,  // p <- t
@@ -167,7 +163,7 @@ void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
     uint16_t k[kWidth];
     for (int c = 0; c < kWidth; ++c) k[c] = static_cast<uint16_t>(m[c] + phase);
     uint16_t t[kWidth];
-    for (int c = 0; c < kWidth; c += 2) {
+    for (int c = 0; c < kWidth; c += 2) {  // two indices per 32-bit read, two texels per 32-bit store
       uint32_t pair;
       std::memcpy(&pair, k + c, sizeof pair);
       pair = texture[pair & 0xFFFFu] | static_cast<uint32_t>(texture[pair >> 16]) << 16;
