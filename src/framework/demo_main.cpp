@@ -9,10 +9,8 @@
 #include "framework/work_arena.h"
 #include "music/music.h"
 #include "parts/parts.h"
-#include "platform/dos.h"
-#include "platform/extender.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_services.h"
 #include "engine3d/scene.h"
 #include "precalc/torus.h"
 #include "video/present.h"
@@ -23,7 +21,7 @@ namespace {
 
 void PrintLine(const std::string& message) {
   const std::string line = "    \xFE " + message + "\r\n$";
-  platform::Current().dos().PrintString(line.c_str());
+  pc::PrintString(line.c_str());
 }
 
 using PartCall = void (*)();
@@ -71,7 +69,7 @@ void RunSequence() {
 void PadBall(uint32_t size) {
   if (size >= 65536) return;
   uint32_t padded = 0;
-  if (!platform::Current().extender().Allocate(65536, padded)) return;
+  if (!pc::Allocate(65536, &padded)) return;
   std::memset(pc::Ptr(padded), 0, 65536);
   std::memcpy(pc::Ptr(padded), pc::Ptr(BallData), size);
   BallData = padded;
@@ -79,27 +77,23 @@ void PadBall(uint32_t size) {
 
 [[noreturn]] void ShutDown() {
   if (MusicEnabled) music::StopMusic();
-  platform::Machine& m = platform::Current();
-  m.dos().FlushKeyboard();
+  pc::FlushKeyboard();
   pc::Regs r;
   r.set_ax(0x0003);
   pc::RealModeInt(0x10, r);
-  m.dos().Exit(0);
+  pc::Exit(0);
 }
 
 }  // namespace
 
 void DemoMain() {
-  platform::Machine& m = platform::Current();
-  platform::Extender& ext = m.extender();
-
   video::VbeInit();  // its result is tested again by the mode setters
   ShowProgress();
 
   uint32_t arena = 0;
-  if (!ext.Allocate(kWorkArenaBytes, arena)) {
+  if (!pc::Allocate(kWorkArenaBytes, &arena)) {
     PrintLine("Out of memory (16MB RAM required) !");
-    m.dos().Exit(0);
+    pc::Exit(0);
   }
   gArena = LayOutWorkArena(pc::Ptr(arena), arena);
   std::memset(gArena.base, 0, kWorkArenaBytes);
@@ -107,9 +101,9 @@ void DemoMain() {
 
   uint32_t ballBytes = 0;
   // A file that is found but does not fit in memory is reported as the arena is.
-  if (!ext.LoadFile("module.mxm", ModuleData, ModuleBytes) || !ext.LoadFile("ball.raw", BallData, ballBytes)) {
+  if (!pc::LoadFile("module.mxm", &ModuleData, &ModuleBytes) || !pc::LoadFile("ball.raw", &BallData, &ballBytes)) {
     PrintLine("Out of memory (16MB RAM required) !");
-    m.dos().Exit(0);
+    pc::Exit(0);
   }
   PadBall(ballBytes);
   ProgressTick();  // cell 1
@@ -120,7 +114,7 @@ void DemoMain() {
   }
   if (AfterPrecalc) AfterPrecalc();
 
-  const uint32_t port = music::DetectGus(ext.EnvironmentAddress());
+  const uint32_t port = music::DetectGus(pc::EnvironmentAddress());
   if (port == 0) {
     MusicEnabled = 0;
     PrintLine("GUS not detected !");
@@ -131,7 +125,7 @@ void DemoMain() {
   if (!music::CheckModule(pc::Ptr(ModuleData), ModuleBytes, why) ||
       !music::LoadModule(gArena.linear + BufferOffset(Buffer::PlayerWorkArea), 65536, ModuleData, port)) {
     PrintLine("module.mxm: " + (why.empty() ? std::string("not an MXM module") : why));
-    m.dos().Exit(1);
+    pc::Exit(1);
   }
   std::fesetround(FE_TONEAREST);  // the FPU back in its initial state
   std::feclearexcept(FE_ALL_EXCEPT);

@@ -1,16 +1,15 @@
 #include "framework/frame.h"
 
 #include "music/music.h"
-#include "platform/extender.h"
-#include "platform/machine.h"
+#include "platform/pc.h"
+#include "platform/pc_services.h"
 
 namespace framework {
 
 void WaitClockMove() {
-  platform::Extender& ext = platform::Current().extender();
   uint32_t now;
   do {
-    ext.WaitRetrace();
+    pc::WaitRetrace();
     now = music::MusicClock();
   } while (now == LastClock);
   LastClock = now;
@@ -30,14 +29,14 @@ uint32_t WaitFrame(uint32_t divisor) {
 }
 
 void KeyboardWatchOn() {
-  KeyStates = platform::Current().Ptr(platform::Current().extender().KeyboardWatch(true));
+  KeyStates = pc::Ptr(pc::KeyboardWatch(1));
 }
 
 bool EscapeHeld() { return KeyStates && KeyStates[1] == 1; }
 
 void AbortDemo() {
   if (KeyStates) KeyStates[1] = 0;
-  platform::Current().extender().KeyboardWatch(false);
+  pc::KeyboardWatch(0);
   throw DemoAborted{};
 }
 

@@ -2,9 +2,8 @@
 
 #include <cstring>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_services.h"
 
 namespace framework {
 
@@ -30,7 +29,7 @@ struct InitBar {
 }  // namespace
 
 void ShowProgress() {
-  platform::Current().dos().PrintString(ProgressBar);
+  pc::PrintString(reinterpret_cast<const char*>(ProgressBar));
   // One row up, same column: the next print overwrites the bar.
   pc::Regs r;
   r.set_ah(0x03);

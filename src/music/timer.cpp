@@ -6,9 +6,8 @@
 #include "music/gus_driver.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/dos.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_services.h"
 
 namespace music {
 namespace {
@@ -21,7 +20,6 @@ constexpr uint8_t kPitRateGenerator = 0x34;  // counter 0, low then high byte, m
 constexpr uint8_t kPitLatch0 = 0x00;
 constexpr uint8_t kTimerVector = 8;
 constexpr uint32_t kBiosPeriod = 65536;      // PIT counts per call of the previous handler
-constexpr uint16_t kFlatDataSelector = 0x0010;  // the extender's flat data segment
 
 uint32_t TickCountsOf(uint8_t tempo) { return tempo == 0 ? kTickCountsBase : kTickCountsBase / tempo; }
 
@@ -54,7 +52,7 @@ void TimerInterrupt() {
   s.chainCounts += s.periodCounts;
   if (s.chainCounts >= kBiosPeriod) {
     s.chainCounts -= kBiosPeriod;
-    pc::CallInterruptHandler(platform::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
+    pc::CallInterruptHandler(pc::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
   }
   pc::outp(kPicCommand, kEndOfInterrupt);
 
@@ -89,25 +87,23 @@ void StartMusic(uint32_t startOrder) {
   s.tick = static_cast<uint8_t>(s.speed - 1);  // the first tick starts a row
   s.tickCounts = TickCountsOf(s.header.initialTempo);
 
-  s.dataSelector = kFlatDataSelector;
+  s.dataSelector = pc::FlatDataSelector();
   s.countsToTick = 0;
   s.chainCounts = 0;
   s.inTick = 0;
   s.periodCounts = 65536;
   // The clock passes 0 one tick period after the first tick.
   s.clockBase = 0u - 65536u - s.tickCounts;
-  platform::Dos& dos = platform::Current().dos();
-  const platform::FarPtr old = dos.GetVector(kTimerVector);
+  const pc::FarPtr old = pc::GetVector(kTimerVector);
   s.oldTimerHandler.offset = old.offset;
   s.oldTimerHandler.selector = old.selector;
-  dos.SetVector(kTimerVector, pc::CodeAddress(TimerInterrupt));
+  pc::SetVector(kTimerVector, pc::CodeAddress(TimerInterrupt));
   ProgramPit(s.periodCounts);
 }
 
 void StopMusic() {
   PlayerState& s = Player();
-  platform::Current().dos().SetVector(kTimerVector,
-                                      platform::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
+  pc::SetVector(kTimerVector, pc::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
   ProgramPit(65536);
   if (s.gusPort != 0) ResetVoices(14);
 }

@@ -24,6 +24,11 @@ inline constexpr uint32_t kKeyStateTable = 0x2000;  // linear address of the 128
 inline constexpr uint32_t kImageLow = 0x10000;      // program data below 1 MB
 inline constexpr uint32_t kImageLowEnd = 0x90000;
 inline constexpr uint32_t kExtendedStart = 0x110000;
+// The extender's selectors: flat code (where native routines and BIOS code
+// are called), flat data of base 0, and the DOS environment block.
+inline constexpr uint16_t kFlatCodeSelector = kNativeCodeSelector;
+inline constexpr uint16_t kFlatDataSelector = 0x0010;
+inline constexpr uint16_t kEnvironmentSelector = 0x0018;
 
 class Extender {
  public:

@@ -1,6 +1,8 @@
 // What the demo core sees of its PC: port I/O, the interrupt flag, flat
 // memory by linear address, real-mode interrupts through the extender, and far
-// code addresses. Every call goes to the current machine (platform::Current()).
+// code addresses; pc_services.h adds the extender's services and DOS. Plain
+// functions that every PC of the core implements; on the virtual PC each call
+// goes to the current machine.
 #pragma once
 #include <cstdint>
 
@@ -10,6 +12,7 @@ namespace pc {
 
 using platform::FarPtr;
 using platform::Regs;
+using platform::RealToLinear;
 
 // Port I/O. Each access costs one ISA bus cycle of virtual time and is a point
 // where a pending interrupt is delivered (when the interrupt flag is set).
@@ -37,6 +40,7 @@ void RealModeInt(uint8_t n, Regs& r);
 // Native routines reachable through far addresses: interrupt handlers set with
 // DOS 25h and code that a BIOS hands out (the VBE protected-mode window function).
 FarPtr CodeAddress(void (*fn)());
+FarPtr CodeAt(uint32_t linear);         // code at a linear address (a BIOS routine), with the flat code selector
 void CallFar(FarPtr p, Regs& r);        // far call with a register image
 void CallInterruptHandler(FarPtr p);    // pushf + far call, as a chained handler expects
 

@@ -4,9 +4,8 @@
 #include <cstring>
 
 #include "framework/work_arena.h"
-#include "platform/extender.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_services.h"
 #include "video/present.h"
 #include "video/vesa.h"
 
@@ -26,7 +25,7 @@ uint8_t* Lfb(uint32_t offset, uint32_t bytes) {
   return pc::PtrChecked(LfbAddress + offset, bytes);
 }
 
-uint8_t* Window() { return pc::Ptr(platform::Current().extender().VgaWindowAddress()); }
+uint8_t* Window() { return pc::Ptr(pc::VgaWindowAddress()); }
 
 void Observe() {
   if (PresentObserver) PresentObserver();

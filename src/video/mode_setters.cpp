@@ -1,7 +1,7 @@
+#include <cstddef>
 #include <cstdint>
 
-#include "platform/dos.h"
-#include "platform/machine.h"
+#include "platform/pc_services.h"
 #include "video/present.h"
 #include "video/vesa.h"
 
@@ -31,9 +31,8 @@ constexpr Candidate k320x200[] = {
 };
 
 [[noreturn]] void PrintAndExit(const char* line) {
-  platform::Machine& m = platform::Current();
-  m.dos().PrintString(line);
-  m.dos().Exit(0);
+  pc::PrintString(line);
+  pc::Exit(0);
 }
 
 template <size_t N>

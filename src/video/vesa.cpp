@@ -1,11 +1,8 @@
 #include "video/vesa.h"
 
 #include <cstring>
-#include <memory>
-
-#include "platform/extender.h"
-#include "platform/machine.h"
 #include "platform/pc.h"
+#include "platform/pc_services.h"
 #include "video/present.h"
 
 namespace video {
@@ -15,7 +12,7 @@ uint8_t VbeModeInfo[256];
 VbeModeEntry VbeModeTable[kMaxVbeModes];
 uint8_t VbeModeCount = 0;
 void (*SetBank)(uint16_t bank) = SetBankRealMode;
-platform::FarPtr VbeWindowFunction;
+pc::FarPtr VbeWindowFunction;
 uint32_t LfbAddress = 0;
 bool LfbMapped = false;
 
@@ -31,27 +28,14 @@ constexpr uint16_t kModeListEnd = 0xFFFF;
 uint16_t Word(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Dword(const uint8_t* p) { return Word(p) | (uint32_t{Word(p + 2)} << 16); }
 
-// The conventional-memory buffers the BIOS fills (the program image lies below
-// 1 MB on DOS; here the extender hands out room there): the controller block,
-// then the mode block. One pair per machine.
-struct LowBuffer {
-  uint32_t linear = 0;
-};
+// The conventional-memory buffers the BIOS fills, taken from the program
+// image below 1 MB at the first call: the controller block, then the mode block.
 constexpr uint32_t kControllerBlock = 0, kModeBlock = 256;
-std::weak_ptr<LowBuffer> gLow;
-platform::Machine* gLowOwner = nullptr;
+uint32_t gLowBuffer = 0;
 
 uint32_t LowBufferAddress() {
-  platform::Machine& m = platform::Current();
-  auto low = gLow.lock();
-  if (!low || gLowOwner != &m) {
-    low = std::make_shared<LowBuffer>();
-    low->linear = m.extender().ImageBuffer(512);
-    m.Adopt(low);
-    gLow = low;
-    gLowOwner = &m;
-  }
-  return low->linear;
+  if (gLowBuffer == 0) gLowBuffer = pc::LowBuffer(512);
+  return gLowBuffer;
 }
 
 bool SignatureRead() { return Dword(VbeControllerInfo) != 0; }
@@ -78,7 +62,7 @@ uint32_t TotalMemoryBytes() { return uint32_t{Word(VbeControllerInfo + kCiTotalM
 
 void ReleaseLfb() {
   if (!LfbMapped) return;
-  platform::Current().extender().ReleaseMapping(LfbAddress);
+  pc::ReleaseMapping(LfbAddress);
   LfbMapped = false;
 }
 
@@ -91,7 +75,7 @@ void ChooseSetBank() {
   r.ebx = 0;
   pc::RealModeInt(0x10, r);
   if (r.al() != 0x4F) return;
-  const uint32_t table = platform::RealToLinear(r.es, r.di());
+  const uint32_t table = pc::RealToLinear(r.es, r.di());
   const uint8_t* t = pc::PtrChecked(table, 8);
   if (!t) return;
   const uint16_t listOffset = Word(t + 6);
@@ -107,7 +91,7 @@ void ChooseSetBank() {
     const uint8_t* memory = pc::PtrChecked(at + 2, 2);
     if (!memory || Word(memory) != 0xFFFF) return;
   }
-  VbeWindowFunction = platform::FarPtr{platform::kNativeCodeSelector, table + Word(t + 0)};
+  VbeWindowFunction = pc::CodeAt(table + Word(t + 0));
   SetBank = SetBankWindowFunction;
 }
 
@@ -137,13 +121,11 @@ void ResetVesa() {
   VbeWindowFunction = {};
   LfbAddress = 0;
   LfbMapped = false;
+  gLowBuffer = 0;
   PresentFrame = Message320x240;
 }
 
 bool VbeInit() {
-  // A program starts with its variables fresh: a new machine is a new load.
-  if (gLowOwner != platform::CurrentOrNull() || gLow.expired()) ResetVesa();
-
   pc::Regs r;
   r.set_ax(0x4F00);
   const bool answered = VbeCallWithBlock(r, kControllerBlock, VbeControllerInfo);
@@ -155,7 +137,7 @@ bool VbeInit() {
   const uint16_t listSeg = Word(VbeControllerInfo + kCiModeListSeg);
   for (int i = 0; i < kMaxVbeModes; ++i) {
     const uint8_t* p =
-        pc::PtrChecked(platform::RealToLinear(listSeg, static_cast<uint16_t>(listOff + 2 * i)), 2);
+        pc::PtrChecked(pc::RealToLinear(listSeg, static_cast<uint16_t>(listOff + 2 * i)), 2);
     if (!p) break;  // a list pointer outside memory reads as its end
     const uint16_t mode = Word(p);
     if (mode == kModeListEnd) break;
@@ -189,7 +171,7 @@ bool SetVbeMode(uint16_t mode) {
     const uint32_t physical = Dword(VbeModeInfo + kMiLfbAddress);
     if (physical == 0) return false;
     uint32_t address = 0;
-    if (!platform::Current().extender().MapPhysical(physical, TotalMemoryBytes(), address)) return false;
+    if (!pc::MapPhysical(physical, TotalMemoryBytes(), &address)) return false;
     LfbAddress = address;
     LfbMapped = true;
   }
@@ -213,10 +195,9 @@ bool ProbeVbeMode(uint16_t width, uint16_t height, uint8_t depth, bool linear) {
   ReleaseLfb();
   const uint32_t physical = Dword(VbeModeInfo + kMiLfbAddress);
   if (physical == 0) return false;
-  platform::Extender& ext = platform::Current().extender();
   uint32_t address = 0;
-  if (!ext.MapPhysical(physical, TotalMemoryBytes(), address)) return false;
-  ext.ReleaseMapping(address);
+  if (!pc::MapPhysical(physical, TotalMemoryBytes(), &address)) return false;
+  pc::ReleaseMapping(address);
   return true;
 }
 

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/regs.h"
+#include "platform/pc.h"
 
 namespace video {
 
@@ -33,7 +33,7 @@ extern uint8_t VbeModeCount;     // valid entries of VbeModeTable
 extern void (*SetBank)(uint16_t bank);
 void SetBankRealMode(uint16_t bank);
 void SetBankWindowFunction(uint16_t bank);
-extern platform::FarPtr VbeWindowFunction;  // where SetBankWindowFunction calls
+extern pc::FarPtr VbeWindowFunction;  // where SetBankWindowFunction calls
 
 extern uint32_t LfbAddress;  // program address of the mapped LFB of the current mode
 extern bool LfbMapped;       // a mapping exists that must go before the next one
@@ -51,7 +51,8 @@ bool SelectVbeMode(uint16_t width, uint16_t height, uint8_t depth, bool linear);
 // CRT register 9 = 01h: every memory line shown twice (480-line modes only).
 void LineDouble();
 
-// Forgets everything read from a BIOS, as at program load (a new machine).
+// Forgets everything read from a BIOS and the low buffer, as at program load
+// (a new machine).
 void ResetVesa();
 
 }  // namespace video
