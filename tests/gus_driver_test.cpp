@@ -299,7 +299,7 @@ TEST_F(GusDriver, NoteSoundsAtItsPitch) {
 // places sounds bit for bit as the frame-by-frame reference makes it.
 TEST(GusSong, SoundsTheSameThroughEveryRenderer) {
   const std::filesystem::path path = std::filesystem::path(HORIZON_BUILD_DIR) / "data" / "module.mxm";
-  if (!std::filesystem::exists(path)) GTEST_SKIP() << "the demo's song is not built";
+  ASSERT_TRUE(std::filesystem::exists(path)) << "the demo's song is not built: " << path;
   std::ifstream in(path, std::ios::binary);
   const std::vector<uint8_t> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
   // reference, vector: the renderer's switches.

@@ -97,7 +97,7 @@ int RunTool(const std::string& cmd) {
 // A four-channel module of looped sine notes, played to a WAV file.
 TEST(MxmtoolPlay, WritesTheCardsOutputToAWavFile) {
   const fs::path tool = fs::path(HORIZON_BUILD_DIR) / "mxmtool";
-  if (!fs::exists(tool)) GTEST_SKIP() << "mxmtool is not built";
+  ASSERT_TRUE(fs::exists(tool)) << "mxmtool is not built";
   mxmtest::Module m;
   m.samples8.resize(80);
   for (size_t i = 0; i < 80; ++i)

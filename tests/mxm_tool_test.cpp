@@ -44,7 +44,7 @@ class MxmTool : public ::testing::Test {
  protected:
   fs::path file;
   void SetUp() override {
-    if (!fs::exists(fs::path(HORIZON_BUILD_DIR) / "mxmtool")) GTEST_SKIP() << "mxmtool is not built";
+    ASSERT_TRUE(fs::exists(fs::path(HORIZON_BUILD_DIR) / "mxmtool")) << "mxmtool is not built";
     file = fs::temp_directory_path() / ("mxm_tool_test_" + std::to_string(::getpid()) + ".mxm");
   }
   void TearDown() override {

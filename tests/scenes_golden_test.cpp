@@ -54,7 +54,7 @@ std::string HashOf(const std::string& line) { return line.substr(line.rfind(' ')
 const std::string kBlack = golden::Hash(std::string(golden::kFrameBytes, '\0'));
 
 TEST(ScenesGolden, FramesOfTheScenesMatchTheRecord) {
-  if (const auto why = golden::SkipReason(kGolden)) GTEST_SKIP() << *why;
+  if (const auto why = golden::MissingRecord(kGolden)) FAIL() << *why;
 
   golden::Run run("scenes");
   ASSERT_EQ(run.Play(SceneSong(), kFrameCost), 0);

@@ -54,7 +54,7 @@ fs::path TempLog(const std::string& name) {
 class Show : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!fs::exists(DataDir() / "module.mxm")) GTEST_SKIP() << "the demo's song is not built";
+    ASSERT_TRUE(fs::exists(DataDir() / "module.mxm")) << "the demo's song is not built in " << DataDir();
   }
 };
 

@@ -100,8 +100,6 @@ TEST_F(TitleTunnelTest, BannerThenEmblemThenClosing) {
 
 TEST_F(TitleTunnelTest, TitleIsInvertedUnderTheInk) {
   const uint8_t* font = data::TitleFont;
-  if (std::none_of(font, font + data::kTitleFontWidth * data::kTitleFontHeight, [](uint8_t b) { return b != 0; }))
-    GTEST_SKIP() << "the font carries no ink yet";
   BannerFlag = 0;
   ScriptedCycle cycle;
   cycle.keepPictures = true;

@@ -24,7 +24,7 @@ constexpr const char* kFrameCost = "150";  // ms of virtual time per frame: a fe
 std::vector<uint8_t> ShortSong() { return golden::SilentSong(std::vector<uint32_t>(44, 32)); }
 
 TEST(TunnelsGolden, FramesOfTheTunnelPartsMatchTheRecord) {
-  if (const auto why = golden::SkipReason(kGolden)) GTEST_SKIP() << *why;
+  if (const auto why = golden::MissingRecord(kGolden)) FAIL() << *why;
 
   golden::Run run("tunnels");
   ASSERT_EQ(run.Play(ShortSong(), kFrameCost), 0);

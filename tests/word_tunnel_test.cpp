@@ -132,8 +132,6 @@ TEST_F(WordTunnelTest, OrderReachedOnTheFirstFrameClosesAtOnce) {
 
 TEST_F(WordTunnelTest, WordStaysWholeOverTheDissolve) {
   const uint8_t* font = data::TitleFont;
-  if (std::none_of(font, font + data::kTitleFontWidth * data::kTitleFontHeight, [](uint8_t b) { return b != 0; }))
-    GTEST_SKIP() << "the font carries no ink yet";
   ScriptedCycle cycle;
   cycle.keepPictures = true;
   cycle.position = [](int) { return Position(7); };

@@ -43,7 +43,6 @@ class Extender {
   void ReleaseMapping(uint32_t address);
   // 04h. Returns the key-state table's linear address; a second install changes nothing.
   uint32_t KeyboardWatch(bool install);
-  bool KeyboardWatchInstalled() const { return watching_; }
   // 20h. Returns the extender's timer ticks since its last call.
   uint32_t WaitRetrace();
   // int 62h.

@@ -102,13 +102,9 @@ class Gf1 final : public PortDevice {
   size_t Buffered() const {
     return static_cast<size_t>(std::min<uint64_t>(FramesMade() - framesTaken_, bufferLimit_));
   }
-  // Frames kept for a host that does not drain (older ones are dropped).
-  void SetBufferLimit(size_t frames) { bufferLimit_ = frames; }
   // Frames due by the last port access or RunTo (some may not be mixed yet).
   uint64_t FramesMade() const { return DueBy(seen_); }
 
-  uint16_t Base() const { return base_; }
-  uint32_t MemoryBytes() const { return memoryBytes_; }
   uint32_t ActiveVoices() const { return activeVoices_; }
   static double RateHz(uint32_t voices) { return double(kChipRate) / voices; }
   // The whole 1 MB address space; bytes above the fitted memory read 0.
@@ -206,7 +202,7 @@ class Gf1 final : public PortDevice {
   size_t outStart_ = 0;
   uint64_t framesFinished_ = 0;  // in out_ or taken
   uint64_t framesTaken_ = 0;
-  size_t bufferLimit_ = 1u << 22;
+  static constexpr size_t bufferLimit_ = 1u << 22;  // frames kept for a host that does not drain
   struct RateMark { uint64_t frame; uint32_t voices; };
   std::vector<RateMark> rateMarks_;  // where the voice count changed, first one at frame 0
 };

@@ -24,7 +24,6 @@ class Keyboard final : public PortDevice, public TimedDevice {
   void Press(uint8_t scan);    // host key down
   void Release(uint8_t scan);  // host key up
   bool Held(uint8_t scan) const { return held_[scan & 0x7F]; }
-  size_t Pending() const { return queue_.size(); }
 
   static constexpr uint8_t kEscape = 0x01;
 

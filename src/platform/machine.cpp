@@ -184,9 +184,7 @@ void Machine::DeliverInterrupts() {
     if (line < 0) return;
     pic_->Acknowledge(line);
     ++interruptsDelivered_;
-    ++deliveryDepth_;
     CallInterruptHandler(vectors_[8 + line]);
-    --deliveryDepth_;
   }
 }
 

@@ -179,7 +179,6 @@ class Machine {
   Clock now_ = 0;
   Clock nextEvent_ = 0;  // no device event is due before this time
   bool if_ = true;
-  int deliveryDepth_ = 0;
   uint64_t portAccesses_ = 0;
   uint64_t interruptsDelivered_ = 0;
   std::vector<uint8_t> ram_;

@@ -34,11 +34,9 @@ constexpr size_t kFrameBytes = 153600;  // 320x240 RGB565
 
 inline bool Regenerating() { return std::getenv("HORIZON_REGENERATE_GOLDEN") != nullptr; }
 
-// Why a golden test cannot run here, if it cannot.
-inline std::optional<std::string> SkipReason(const fs::path& record) {
-  const std::string cmd = std::string(HORIZON_BINARY) + " --help 2>&1 | grep -q -- --dump-frames";
-  if (std::system(cmd.c_str()) != 0) return "the program has no --dump-frames yet";
-  if (!Regenerating() && !fs::exists(record)) return "no recorded frames: run with HORIZON_REGENERATE_GOLDEN=1";
+// What keeps a golden test from comparing, if anything: a missing record fails the test.
+inline std::optional<std::string> MissingRecord(const fs::path& record) {
+  if (!Regenerating() && !fs::exists(record)) return "no recorded frames at " + record.string() + ": run with HORIZON_REGENERATE_GOLDEN=1";
   return std::nullopt;
 }
 
