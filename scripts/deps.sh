@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Quartz Horizon needs.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
-# Usage: scripts/deps.sh run|test
+# Usage: scripts/deps.sh run|web|test   (web: what scripts/run-web needs)
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev ffmpeg)
+web_pkgs=(emscripten nodejs)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps
-           imagemagick sox libxmp-dev libopenmpt-dev openmpt123 bomberclone-data flobopuyo ballz-data)
+           "${web_pkgs[@]}" chromium chromium-driver python3-selenium imagemagick sox libxmp-dev libopenmpt-dev openmpt123 bomberclone-data flobopuyo ballz-data)
 
 want=("${build_pkgs[@]}")
+[ "${1:-run}" = web ] && want+=("${web_pkgs[@]}")
 [ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")
 
 missing=()

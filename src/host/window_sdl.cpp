@@ -205,16 +205,14 @@ void Window::Pump() {
           break;
         }
         if (e.key.repeat || !m_) break;  // the virtual keyboard makes its own repeats
-        if (const uint8_t code = ScanCode(sc)) {
-          if (down) m_->keyboard().Press(code);
-          else m_->keyboard().Release(code);
-        }
+        if (const uint8_t code = ScanCode(sc)) keys_.Push(code, down);
         break;
       }
       default:
         break;
     }
   }
+  if (m_) keys_.Apply(m_->keyboard());
   if (closed_ && m_ && !m_->keyboard().Held(platform::Keyboard::kEscape)) {
     // Closing ends the demo as Escape does: the key is held until the end.
     m_->keyboard().Press(platform::Keyboard::kEscape);
@@ -254,6 +252,7 @@ void Window::Show() {
 
 void Window::Retrace(platform::Clock at) {
   InsideSdl sdl;
+  keys_.NextRetrace();
   Pump();
   if (closed_ || openFailed_ || !m_) return;
   if (!window_) {

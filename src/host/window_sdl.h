@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <string>
 
+#include "host/key_queue.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 
@@ -60,6 +61,7 @@ class Window {
   bool fullscreen_ = false;
   uint64_t shown_ = 0;
   platform::Picture picture_;
+  KeyQueue keys_;  // at most one change per key per retrace
   std::chrono::steady_clock::time_point wallStart_;
   platform::Clock machineStart_ = 0;
 };

@@ -1,0 +1,38 @@
+# The WebAssembly builds (included by CMakeLists.txt under the emscripten
+# toolchain; see CMakePresets.json, preset "web"):
+#   horizon-node  build/web-node/horizon.js: horizon with its command line, on node
+#   horizon-web   build/web/: the page (index.html, horizon.js/.wasm, the worklet, the data)
+# The data files (module.mxm, ball.raw) are made by the native tools:
+# HORIZON_DATA_DIR names a native build's data folder.
+set(HORIZON_DATA_DIR "${CMAKE_SOURCE_DIR}/build/release/data" CACHE PATH "The native build's data folder")
+set(HORIZON_WEB_OUT "${CMAKE_SOURCE_DIR}/build/web" CACHE PATH "Where the page is put")
+set(HORIZON_WEB_NODE_OUT "${CMAKE_SOURCE_DIR}/build/web-node" CACHE PATH "Where the node build is put")
+
+# The same code as natively; the GF1's vector paths are x86-64 only, wasm takes
+# the scalar one, which the 128-bit vector unit speeds up without changing a bit.
+foreach(lib horizon_core horizon_platform)
+  target_compile_options(${lib} PRIVATE -msimd128 -fexceptions)
+endforeach()
+
+# The host files that need no SDL, libpng or terminal of their own.
+file(GLOB HORIZON_WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
+list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX ".*/(main|window_sdl|audio_sdl|png_writer)\\.cpp$")
+add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp)
+target_include_directories(horizon_host_common PUBLIC src)
+target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} -msimd128 -fexceptions)
+target_link_libraries(horizon_host_common PUBLIC horizon_core horizon_platform)
+
+set(HORIZON_WASM_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+
+# --- node: the native command line, headless, on the real file system ---
+find_path(HORIZON_CLI11_DIR CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
+file(CREATE_LINK ${HORIZON_CLI11_DIR}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)  # CLI11 alone, not /usr/include
+add_executable(horizon-node src/host/main.cpp src/web/no_display.cpp src/web/node_tty.cpp)
+target_include_directories(horizon-node PRIVATE ${CMAKE_BINARY_DIR}/cli11)
+target_compile_options(horizon-node PRIVATE -fexceptions)
+target_link_libraries(horizon-node PRIVATE horizon_host_common)
+target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+  -sWASM_ASYNC_COMPILATION=0)
+set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_NODE_OUT})
+

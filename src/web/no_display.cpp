@@ -1,0 +1,28 @@
+// The window and the sound device of a build that has neither (node): every
+// run is headless, on virtual time.
+#include "host/audio_sdl.h"
+#include "host/window_sdl.h"
+
+namespace host {
+
+bool Window::DisplayNamed() { return false; }
+uint8_t Window::ScanCode(int) { return 0; }
+Window::~Window() = default;
+bool Window::Init(std::string& error) {
+  error = "no display in this build";
+  return false;
+}
+void Window::Attach(platform::Machine&) {}
+void Window::Detach() {}
+uint32_t Window::WindowId() const { return 0; }
+
+AudioDevice::~AudioDevice() = default;
+bool AudioDevice::Open(std::string& error) {
+  error = "no sound device in this build";
+  return false;
+}
+void AudioDevice::Put(const int16_t*, size_t, uint32_t) {}
+void AudioDevice::Close() {}
+size_t AudioDevice::Queued() const { return 0; }
+
+}  // namespace host

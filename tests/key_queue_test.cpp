@@ -1,0 +1,72 @@
+// Host key events reach the program's key table at most one change per key
+// per retrace, so a tap that is pressed and released in one batch of events
+// is still seen by the frame that follows.
+#include "host/key_queue.h"
+
+#include <gtest/gtest.h>
+
+#include "framework/frame.h"
+#include "platform/extender.h"
+#include "platform/machine.h"
+
+namespace host {
+namespace {
+
+using platform::Keyboard;
+
+class KeyQueueTest : public ::testing::Test {
+ protected:
+  KeyQueueTest() : scope(m) { framework::KeyboardWatchOn(); }
+  ~KeyQueueTest() override { framework::KeyStates = nullptr; }
+  // One retrace of the host: its changes go in, then the program's frame reads the table.
+  void Retrace() {
+    q.NextRetrace();
+    q.Apply(m.keyboard());
+    m.Spend(100);
+  }
+  bool Held(uint8_t scan) { return m.Ptr(platform::kKeyStateTable)[scan] != 0; }
+  platform::Machine m;
+  platform::ScopedMachine scope;
+  KeyQueue q;
+};
+
+TEST_F(KeyQueueTest, ATapInOneBatchIsHeldForOneFrame) {
+  q.Push(Keyboard::kEscape, true);
+  q.Push(Keyboard::kEscape, false);
+  Retrace();
+  EXPECT_TRUE(framework::EscapeHeld());
+  Retrace();
+  EXPECT_FALSE(framework::EscapeHeld());
+  EXPECT_TRUE(q.Empty());
+}
+
+TEST_F(KeyQueueTest, ChangesAfterAHeldBackOneKeepTheirOrder) {
+  const uint8_t a = 0x1E, b = 0x30;
+  q.Push(a, true);
+  q.Push(a, false);
+  q.Push(b, true);  // behind A's release: waits with it
+  Retrace();
+  EXPECT_TRUE(Held(a));
+  EXPECT_FALSE(Held(b));
+  Retrace();
+  EXPECT_FALSE(Held(a));
+  EXPECT_TRUE(Held(b));
+}
+
+TEST_F(KeyQueueTest, ChangesOfDifferentKeysGoInTogether) {
+  q.Push(0x1E, true);
+  q.Push(0x30, true);
+  q.Push(0x1E | 0x80, false);  // a break code's key is the make code's
+  Retrace();
+  EXPECT_TRUE(Held(0x1E));
+  EXPECT_TRUE(Held(0x30));
+  // Pumps between two retraces (a host waiting for the next one) apply no second change.
+  q.Apply(m.keyboard());
+  m.Spend(100);
+  EXPECT_TRUE(Held(0x1E));
+  Retrace();
+  EXPECT_FALSE(Held(0x1E));
+}
+
+}  // namespace
+}  // namespace host
