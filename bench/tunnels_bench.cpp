@@ -11,7 +11,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "parts/dissolve_map.h"
@@ -54,7 +54,7 @@ class BenchCycle final : public parts::TunnelCycle {
   BenchCycle(benchmark::State& state, uint8_t order) : state_(state), order_(order) {}
   void Start(bool) override {}
   uint32_t Wait(uint32_t) override {
-    if (!state_.KeepRunning()) throw Done{};
+    if (!state_.KeepRunning()) framework::LeavePart(framework::PartExit::Left);
     framework::FrameStep = 1;
     return 1;
   }
@@ -65,7 +65,6 @@ class BenchCycle final : public parts::TunnelCycle {
   }
   uint16_t Position() override { return static_cast<uint16_t>(order_ << 8); }
   void Flash() override {}
-  struct Done {};
 
  private:
   benchmark::State& state_;
@@ -78,12 +77,14 @@ void RunPart(benchmark::State& state, void (*part)(parts::TunnelCycle&), uint8_t
   framework::PartIndex = partIndex;
   parts::BannerFlag = order >= 3 ? 0 : 1;
   BenchCycle cycle(state, order);
-  try {
-    for (;;) part(cycle);  // the title tunnel returns after its closing: run it again
-  } catch (const BenchCycle::Done&) {
-  } catch (const framework::PartEnded&) {
-    state.SkipWithError("the part ended");
-  }
+  struct Call {
+    void (*part)(parts::TunnelCycle&);
+    BenchCycle& cycle;
+  } call{part, cycle};
+  const auto run = [](void* c) {
+    for (;;) static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle);  // the title tunnel returns after its closing: run it again
+  };
+  if (framework::RunPart(run, &call) == framework::PartExit::Ended) state.SkipWithError("the part ended");
   state.SetBytesProcessed(static_cast<int64_t>(traffic * static_cast<double>(state.iterations())));
   state.counters["traffic_kB"] = traffic / 1000;
 }

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "framework/frame.h"
-#include "framework/progress.h"
+#include "demo/progress.h"
 #include "platform/console.h"
 #include "platform/bios.h"
 #include "platform/machine.h"

@@ -58,7 +58,7 @@ TEST_F(TorusFlightRun, EscapeEndsTheDemoFromAnyPhase) {
   for (const Case& c : cases) {
     shown.clear();
     EscapeWhen([at = c.at](const engine3d_test::Shown& s) { return s.path == at; });
-    EXPECT_THROW(TorusFlight(), framework::DemoAborted) << c.at;
+    EXPECT_EQ(framework::RunPart(TorusFlight), framework::PartExit::Aborted) << c.at;
     EXPECT_EQ(shown.size(), c.framesShown) << c.at;
   }
 }

@@ -86,9 +86,7 @@ FrameRun Frames(int maxFrames, bool closingFrom0) {
     if (closingFrom0) DissolveClosing = 1;
     const uint32_t applied = DissolveClosing ? CloseThreshold : OpenThreshold;
     DissolveApply();
-    try {
-      DissolveAdvance();
-    } catch (const framework::PartEnded&) {
+    if (framework::RunPart(DissolveAdvance) == framework::PartExit::Ended) {
       run.ended = true;
       return run;
     }
@@ -121,7 +119,7 @@ TEST_F(DissolveTest, AStepOf37FinishesAtOnce) {
   DissolveClosing = 1;
   DissolveAdvance();
   EXPECT_EQ(CloseThreshold, 259u);
-  EXPECT_THROW(DissolveAdvance(), framework::PartEnded);
+  EXPECT_EQ(framework::RunPart(DissolveAdvance), framework::PartExit::Ended);
 }
 
 TEST_F(DissolveTest, ClosingFromTheFirstFrameAppliesOnlyTheClosing) {
@@ -210,7 +208,7 @@ TEST_F(FlashFadeTest, EscapeAbortsAfterTheFirstFrame) {
   uint8_t keys[128] = {};
   keys[1] = 1;
   framework::KeyStates = keys;
-  EXPECT_THROW(FlashFade(), framework::DemoAborted);
+  EXPECT_EQ(framework::RunPart(FlashFade), framework::PartExit::Aborted);
   EXPECT_EQ(shown_, (std::vector<uint16_t>{0xFFFF}));
 }
 

@@ -21,9 +21,6 @@ namespace tunnel_test {
 
 inline constexpr int kPicture = 64000;  // pixels of the 320x200 picture
 
-// Thrown by the cycle once a script has run out of frames.
-struct ScriptEnded {};
-
 // What one presented frame showed, and the state around it.
 struct Shown {
   int frame = 0;  // waits so far (1 = the part's first frame)
@@ -62,7 +59,7 @@ class ScriptedCycle : public parts::TunnelCycle {
     tookClock = takeClock;
   }
   uint32_t Wait(uint32_t) override {
-    if (frames >= maxFrames) throw ScriptEnded{};
+    if (frames >= maxFrames) framework::LeavePart(framework::PartExit::Left);  // the script has run out
     const uint32_t s = steps[static_cast<size_t>(frames) < steps.size() ? frames : steps.size() - 1];
     ++frames;
     framework::FrameStep = s;
@@ -95,14 +92,16 @@ class ScriptedCycle : public parts::TunnelCycle {
 enum class Ending { Returned, PartEnded, ScriptEnded };
 
 inline Ending Run(void (*part)(parts::TunnelCycle&), ScriptedCycle& cycle) {
-  try {
-    part(cycle);
-  } catch (const framework::PartEnded&) {
-    return Ending::PartEnded;
-  } catch (const ScriptEnded&) {
-    return Ending::ScriptEnded;
+  struct Call {
+    void (*part)(parts::TunnelCycle&);
+    ScriptedCycle& cycle;
+  } call{part, cycle};
+  const auto run = [](void* c) { static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle); };
+  switch (framework::RunPart(run, &call)) {
+    case framework::PartExit::Ended: return Ending::PartEnded;
+    case framework::PartExit::Left: return Ending::ScriptEnded;
+    default: return Ending::Returned;
   }
-  return Ending::Returned;
 }
 
 inline uint16_t Position(uint8_t order, uint8_t row = 0) { return static_cast<uint16_t>(order << 8 | row); }

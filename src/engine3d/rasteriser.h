@@ -34,14 +34,14 @@ struct EdgeSide {
 // gradients ever carry over: SpanGradients leaves them as they are when the
 // triangle has no width at its middle row.
 struct RasteriserState {
-  Vertex p0, p1, p2;              // the corners sorted by row
-  EdgeSteps e01, e02, e12;        // steps of edges P0-P1, P0-P2, P1-P2
+  Vertex p0{}, p1{}, p2{};        // the corners sorted by row
+  EdgeSteps e01{}, e02{}, e12{};  // steps of edges P0-P1, P0-P2, P1-P2
   int32_t du = 0, dv = 0, dz = 0; // per-pixel steps (u and v 8 fraction bits)
   int32_t row = 0;                // the current row
-  EdgeSide a, b;                  // side A (P0-P1 then P1-P2), side B (P0-P2)
+  EdgeSide a{}, b{};              // side A (P0-P1 then P1-P2), side B (P0-P2)
   bool clipped = false;           // the clipped span form is in use
 };
-inline RasteriserState Raster;
+inline constinit RasteriserState Raster;
 
 // All 76800 ZBuffer entries to kFarDepth.
 void ClearZBuffer();

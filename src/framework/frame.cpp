@@ -6,6 +6,14 @@
 
 namespace framework {
 
+void ResetFrameCycle() {
+  PartIndex = 0;
+  MusicEnabled = 1;
+  LastClock = 0;
+  FrameStep = 0;
+  KeyStates = nullptr;
+}
+
 void WaitClockMove() {
   uint32_t now;
   do {
@@ -37,9 +45,9 @@ bool EscapeHeld() { return KeyStates && KeyStates[1] == 1; }
 void AbortDemo() {
   if (KeyStates) KeyStates[1] = 0;
   pc::KeyboardWatch(0);
-  throw DemoAborted{};
+  LeavePart(PartExit::Aborted);
 }
 
-void EndPart() { throw PartEnded{}; }
+void EndPart() { LeavePart(PartExit::Ended); }
 
 }  // namespace framework

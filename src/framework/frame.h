@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/part_exit.h"
+
 namespace framework {
 
 inline uint8_t PartIndex = 0;        // number of the running part
@@ -10,6 +12,9 @@ inline uint32_t MusicEnabled = 1;    // cleared when no sound card is found
 inline uint32_t LastClock = 0;       // MusicClock at the previous frame of the running part
 inline uint32_t FrameStep = 0;       // animation steps of the current frame (>= 1 once paced)
 inline uint8_t* KeyStates = nullptr; // the extender's 128-entry key-state table (entry 1 = Escape)
+
+// The globals above as at program load (no key-state table yet).
+void ResetFrameCycle();
 
 // Waits for the end of a retrace until MusicClock has moved, then turns the
 // elapsed counts into FrameStep with the part's divisor. Returns FrameStep.
@@ -28,18 +33,14 @@ bool EscapeHeld();
 // A held Escape key ends the demo.
 inline void TestEscape();
 
-// Ends the presentation from inside any part; never returns.
+// Ends the presentation from inside any part: the Escape entry cleared, the
+// keyboard watch off, and the part sequence's RunPart returns
+// PartExit::Aborted. Never returns.
 [[noreturn]] void AbortDemo();
-// Ends the running part at once: control returns to DemoMain as if the part
-// had returned (used by the closing dissolve).
+// Ends the running part at once: its RunPart returns PartExit::Ended, and the
+// sequence goes on as if the part had returned (used by the closing dissolve).
 [[noreturn]] void EndPart();
 
-}  // namespace framework
-
-// Thrown by EndPart and AbortDemo and caught by DemoMain; never leaves the core.
-namespace framework {
-struct PartEnded {};
-struct DemoAborted {};
 }  // namespace framework
 
 inline void framework::TestEscape() {

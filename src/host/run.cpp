@@ -6,7 +6,7 @@
 #include <fstream>
 #include <memory>
 
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "host/frame_log.h"
@@ -112,6 +112,7 @@ int RunDemo(const Options& o) {
   video::PresentObserver = OnPresent;
   framework::AfterPrecalc = OnPrecalcDone;
 
+  framework::ResetProgram();
   const int code = platform::RunProgram(m, [] { framework::DemoMain(); });
 
   video::PresentObserver = nullptr;

@@ -20,6 +20,8 @@ uint32_t LoadModule(uint32_t workArea, uint32_t maxCounts, uint32_t module, uint
                     uint8_t option = 1);
 
 void StartMusic(uint32_t startOrder);
+// Forgets the loaded module's player record, as at program load.
+void ResetPlayer();
 void StopMusic();
 uint32_t MusicClock();      // timer counts since the start of the music (wraps)
 uint16_t MusicPosition();   // high byte order, low byte row

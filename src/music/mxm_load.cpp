@@ -11,6 +11,8 @@ namespace music {
 
 uint32_t gPlayerSlot = 0;
 
+void ResetPlayer() { gPlayerSlot = 0; }
+
 PlayerState& Player() { return *reinterpret_cast<PlayerState*>(pc::Ptr(gPlayerSlot)); }
 
 namespace {

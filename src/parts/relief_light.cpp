@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "framework/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "music/music.h"

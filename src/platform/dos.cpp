@@ -1,9 +1,15 @@
 #include "platform/dos.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "platform/bios.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" void __asan_handle_no_return();
+#endif
 
 namespace platform {
 
@@ -40,6 +46,16 @@ void Dos::SetVector(uint8_t n, FarPtr p) {
   m_.RestoreFlags(flags);
 }
 
-void Dos::Exit(int code) { throw ProgramExit{code}; }
+void Dos::Exit(int code) {
+  if (!exitJump) {
+    std::fprintf(stderr, "DOS exit %d with no program running\n", code);
+    std::abort();
+  }
+  exitCode = code;
+#if defined(__SANITIZE_ADDRESS__)
+  __asan_handle_no_return();  // the program's frames are left behind
+#endif
+  __builtin_longjmp(exitJump, 1);
+}
 
 }  // namespace platform

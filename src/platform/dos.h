@@ -12,11 +12,6 @@ namespace platform {
 inline constexpr uint32_t kEnvironmentBlock = 0x1000;  // linear address of the environment
 inline constexpr uint32_t kEnvironmentBytes = 0x800;
 
-// Thrown by the exit service; RunProgram catches it. Never seen by the program.
-struct ProgramExit {
-  int code;
-};
-
 class Dos {
  public:
   explicit Dos(Machine& m);
@@ -26,7 +21,13 @@ class Dos {
   void FlushKeyboard();                   // 0Ch, AL = 99h
   FarPtr GetVector(uint8_t n);            // 35h
   void SetVector(uint8_t n, FarPtr p);    // 25h
-  [[noreturn]] void Exit(int code);       // 4Ch
+  // 4Ch: jumps back to RunProgram, which returns the code. Nothing of the
+  // frames in between runs on, so none of them may have a destructor to run.
+  [[noreturn]] void Exit(int code);
+
+  // Where Exit jumps (a __builtin_setjmp buffer of RunProgram's), and the code.
+  void** exitJump = nullptr;
+  int exitCode = 0;
 
   uint32_t EnvironmentAddress() const { return kEnvironmentBlock; }
 

@@ -34,6 +34,18 @@ uint32_t Extender::ImageBuffer(uint32_t bytes) {
 }
 
 bool Extender::LoadFile(const char* name, uint32_t& address, uint32_t& size) {
+  // The exit jumps past this frame: everything that owns memory lives in the
+  // calls, which are over by then.
+  const Found found = ReadFile(name, address, size);
+  if (found == Found::Missing) {
+    PrintNotFound(name);
+    Shutdown();
+    m_.dos().Exit(1);
+  }
+  return found == Found::Loaded;
+}
+
+Extender::Found Extender::ReadFile(const char* name, uint32_t& address, uint32_t& size) {
   std::vector<uint8_t> bytes;
   bool found = false;
   if (m_.config().useArchive) {
@@ -53,17 +65,17 @@ bool Extender::LoadFile(const char* name, uint32_t& address, uint32_t& size) {
       found = !in.bad();
     }
   }
-  if (!found) {
-    std::string line = std::string("    \xFE File Not Found : ") + name + "\r\n$";
-    m_.dos().PrintString(line.c_str());
-    Shutdown();
-    m_.dos().Exit(1);
-  }
-  if (!Allocate(static_cast<uint32_t>(bytes.size()), address)) return false;
+  if (!found) return Found::Missing;
+  if (!Allocate(static_cast<uint32_t>(bytes.size()), address)) return Found::NoMemory;
   std::copy(bytes.begin(), bytes.end(), m_.Ptr(address));
   size = static_cast<uint32_t>(bytes.size());
   m_.Spend(static_cast<Clock>(bytes.size() / 64));  // a disk read takes a while
-  return true;
+  return Found::Loaded;
+}
+
+void Extender::PrintNotFound(const char* name) {
+  const std::string line = std::string("    \xFE File Not Found : ") + name + "\r\n$";
+  m_.dos().PrintString(line.c_str());
 }
 
 void Extender::AddPhysicalRange(uint32_t physical, uint32_t bytes, uint8_t* host) {

@@ -63,6 +63,9 @@ class Extender {
   void SetArchive(std::vector<std::pair<std::string, std::vector<uint8_t>>> files) { archive_ = std::move(files); }
 
  private:
+  enum class Found { Loaded, NoMemory, Missing };
+  Found ReadFile(const char* name, uint32_t& address, uint32_t& size);
+  void PrintNotFound(const char* name);
   void KeyboardIrq();
 
   Machine& m_;

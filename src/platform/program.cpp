@@ -5,14 +5,30 @@
 
 namespace platform {
 
+namespace {
+
+// The program's exit (DOS 4Ch) jumps back here past the program's frames.
+// Not inlined, and what lives across the jump is volatile.
+__attribute__((noinline)) int Run(Machine& m, const std::function<void()>& entry) {
+  Dos& dos = m.dos();
+  void* buffer[5];
+  void** volatile outer = dos.exitJump;
+  dos.exitJump = buffer;
+  volatile int code = 0;
+  if (__builtin_setjmp(buffer) == 0) {
+    entry();
+  } else {
+    code = m.dos().exitCode;
+  }
+  m.dos().exitJump = outer;
+  return code;
+}
+
+}  // namespace
+
 int RunProgram(Machine& m, const std::function<void()>& entry) {
   ScopedMachine scope(m);
-  int code = 0;
-  try {
-    entry();
-  } catch (const ProgramExit& e) {
-    code = e.code;
-  }
+  const int code = Run(m, entry);
   m.extender().Shutdown();  // the extender removes its keyboard handler at exit
   return code;
 }

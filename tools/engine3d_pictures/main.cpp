@@ -13,7 +13,7 @@
 
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
 #include "host/png_writer.h"

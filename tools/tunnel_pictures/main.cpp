@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "host/png_writer.h"
@@ -38,7 +38,7 @@ class PictureCycle final : public parts::TunnelCycle {
   PictureCycle(uint8_t order, int keep) : order_(order), keep_(keep) {}
   void Start(bool) override {}
   uint32_t Wait(uint32_t) override {
-    if (frames_ == keep_) throw Kept{};
+    if (frames_ == keep_) framework::LeavePart(framework::PartExit::Left);  // the picture is kept
     ++frames_;
     framework::FrameStep = 1;
     return 1;
@@ -48,7 +48,6 @@ class PictureCycle final : public parts::TunnelCycle {
   }
   uint16_t Position() override { return static_cast<uint16_t>(order_ << 8); }
   void Flash() override {}
-  struct Kept {};
   std::vector<uint16_t> kept;
 
  private:
@@ -61,11 +60,11 @@ bool Picture(const std::string& path, void (*part)(parts::TunnelCycle&), uint8_t
              int keep) {
   framework::PartIndex = partIndex;
   PictureCycle cycle(order, keep);
-  try {
-    part(cycle);
-  } catch (const PictureCycle::Kept&) {
-  } catch (const framework::PartEnded&) {
-  }
+  struct Call {
+    void (*part)(parts::TunnelCycle&);
+    PictureCycle& cycle;
+  } call{part, cycle};
+  framework::RunPart([](void* c) { static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle); }, &call);
   if (cycle.kept.empty() || !WritePng(path, cycle.kept.data(), 320, 200)) {
     std::fprintf(stderr, "tunnel_pictures: could not write %s\n", path.c_str());
     return false;

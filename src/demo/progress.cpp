@@ -1,4 +1,4 @@
-#include "framework/progress.h"
+#include "demo/progress.h"
 
 #include <cstring>
 
@@ -12,8 +12,12 @@ constexpr char kBarText[] = "    \xFE Building world [";
 constexpr int kFirstCell = sizeof(kBarText) - 1;  // 22
 }  // namespace
 
-uint8_t ProgressBar[42];
-uint8_t* ProgressCursor = nullptr;
+// The bar as the program starts with it (ResetProgressBar writes the same).
+constinit uint8_t ProgressBar[42] = {
+    ' ', ' ', ' ', ' ', 0xFE, ' ', 'B', 'u', 'i', 'l', 'd', 'i', 'n', 'g', ' ', 'w', 'o', 'r', 'l', 'd', ' ', '[',
+    0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9, 0xF9,
+    ']', '\r', '\n', '$'};
+constinit uint8_t* ProgressCursor = ProgressBar + kFirstCell;
 
 void ResetProgressBar() {
   std::memcpy(ProgressBar, kBarText, kFirstCell);
@@ -21,12 +25,6 @@ void ResetProgressBar() {
   std::memcpy(ProgressBar + kFirstCell + kProgressCells, "]\r\n$", 4);
   ProgressCursor = ProgressBar + kFirstCell;
 }
-
-namespace {
-struct InitBar {
-  InitBar() { ResetProgressBar(); }
-} gInitBar;
-}  // namespace
 
 void ShowProgress() {
   pc::PrintString(reinterpret_cast<const char*>(ProgressBar));

@@ -1,11 +1,11 @@
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 
 #include <cfenv>
 #include <cstring>
 #include <string>
 
 #include "framework/frame.h"
-#include "framework/progress.h"
+#include "demo/progress.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
 #include "parts/parts.h"
@@ -14,6 +14,7 @@
 #include "engine3d/scene.h"
 #include "precalc/torus.h"
 #include "video/present.h"
+#include "video/vesa.h"
 
 namespace framework {
 
@@ -51,16 +52,14 @@ const PartRow kSequence[] = {
     {21, {parts::ReliefLight}},
 };
 
+// Returns at the end of the sequence, or at once when Escape aborts a part.
 void RunSequence() {
   for (const PartRow& row : kSequence) {
     PartIndex = row.index;
     for (PartCall call : row.calls) {
       if (!call) break;
-      try {
-        call();
-      } catch (const PartEnded&) {
-        // the part's closing dissolve ended it
-      }
+      // A part that its closing dissolve ended goes on to the next call.
+      if (RunPart(call) == PartExit::Aborted) return;
     }
   }
 }
@@ -85,6 +84,14 @@ void PadBall(uint32_t size) {
 }
 
 }  // namespace
+
+void ResetProgram() {
+  ModuleData = ModuleBytes = BallData = 0;
+  ResetFrameCycle();
+  ResetProgressBar();
+  video::ResetVesa();
+  music::ResetPlayer();
+}
 
 void DemoMain() {
   video::VbeInit();  // its result is tested again by the mode setters
@@ -135,11 +142,7 @@ void DemoMain() {
   KeyboardWatchOn();
   video::SetMode320x200();
 
-  try {
-    RunSequence();
-  } catch (const DemoAborted&) {
-    // Escape: straight to the shut-down
-  }
+  RunSequence();
   ShutDown();
 }
 

@@ -1,6 +1,6 @@
 // The precalculation, one progress-bar cell at a time, in its fixed order.
 #include "data/artwork.h"
-#include "framework/demo_main.h"
+#include "demo/demo_main.h"
 #include "framework/work_arena.h"
 #include "parts/depth_glow.h"
 #include "parts/dissolve_map.h"

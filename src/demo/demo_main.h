@@ -7,6 +7,11 @@ namespace framework {
 
 [[noreturn]] void DemoMain();
 
+// Every subsystem's state as at program load: a host that runs the program
+// more than once in one process calls it before each DemoMain (on DOS the
+// load itself does it).
+void ResetProgram();
+
 // Linear addresses of the two data files, as loaded.
 inline uint32_t ModuleData = 0, ModuleBytes = 0;
 inline uint32_t BallData = 0;
