@@ -1,11 +1,26 @@
 #include "host/frame_log.h"
 
+#include <zlib.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 
 #include "framework/frame.h"
+#include "framework/work_arena.h"
 #include "music/music.h"
 
 namespace host {
+
+namespace {
+constexpr size_t kFrameBufferBytes = 320 * 240 * 2;
+}  // namespace
+
+uint32_t FrameBufferCrc() {
+  const auto* fb = reinterpret_cast<const Bytef*>(framework::gArena.FrameBuffer);
+  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), fb, kFrameBufferBytes));
+}
 
 bool FrameLog::Open(const std::string& path) {
   path_ = path;
@@ -18,8 +33,9 @@ void FrameLog::Frame() {
   if (!file_) return;
   // MusicPosition is two plain memory reads: safe from here.
   const uint16_t pos = music::MusicPosition();
-  std::fprintf(file_, "{\"frame\":%lu,\"part\":%u,\"clock\":%u,\"step\":%u,\"order\":%u,\"row\":%u}\n", ++frame_,
-               framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8u, pos & 0xFFu);
+  std::fprintf(file_, "{\"frame\":%lu,\"part\":%u,\"clock\":%u,\"step\":%u,\"order\":%u,\"row\":%u,\"crc\":%u}\n",
+               ++frame_, framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8u, pos & 0xFFu,
+               FrameBufferCrc());
 }
 
 bool FrameLog::Close() {
@@ -34,6 +50,53 @@ FrameLog::~FrameLog() {
     std::fclose(file_);
     std::remove(temp_.c_str());
   }
+}
+
+namespace {
+
+// The unsigned 32-bit value of "name": in a line; false when absent or not a number.
+bool Field(const std::string& line, const char* name, uint32_t& value) {
+  const std::string key = std::string("\"") + name + "\":";
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return false;
+  const char* begin = line.c_str() + at + key.size();
+  if (*begin < '0' || *begin > '9') return false;
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(begin, &end, 10);
+  if (errno || v > 0xFFFFFFFFull || (*end != ',' && *end != '}')) return false;
+  value = static_cast<uint32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+bool ReadFrameLog(const std::string& path, std::vector<FrameLine>& lines, std::string& error) {
+  std::ifstream in(path);
+  if (!in) {
+    error = "cannot read the frame log " + path;
+    return false;
+  }
+  lines.clear();
+  std::string text;
+  for (unsigned n = 1; std::getline(in, text); ++n) {
+    if (!text.empty() && text.back() == '\r') text.pop_back();  // a log written on DOS
+    if (text.empty()) continue;
+    FrameLine f;
+    if (!Field(text, "frame", f.frame) || !Field(text, "part", f.part) || !Field(text, "clock", f.clock) ||
+        !Field(text, "step", f.step) || !Field(text, "order", f.order) || !Field(text, "row", f.row) ||
+        f.frame != lines.size() + 1) {
+      error = path + " line " + std::to_string(n) + ": not the next line of a frame log";
+      return false;
+    }
+    f.hasCrc = Field(text, "crc", f.crc);
+    lines.push_back(f);
+  }
+  if (lines.empty()) {
+    error = "the frame log " + path + " has no frames";
+    return false;
+  }
+  return true;
 }
 
 }  // namespace host

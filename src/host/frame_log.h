@@ -1,7 +1,10 @@
-// --log-frames: one JSON line per presented frame.
+// --log-frames: one JSON line per presented frame, and the reader of such logs
+// (--replay-clock). HORIZON.EXE /LOG writes the same lines.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 namespace host {
 
@@ -17,5 +20,18 @@ class FrameLog {
   std::string path_, temp_;
   unsigned long frame_ = 0;
 };
+
+// CRC-32 (the zlib polynomial) of the 153,600 bytes of FrameBuffer.
+uint32_t FrameBufferCrc();
+
+struct FrameLine {
+  uint32_t frame = 0, part = 0, clock = 0, step = 0, order = 0, row = 0;
+  uint32_t crc = 0;
+  bool hasCrc = false;  // logs written before the field existed lack it
+};
+
+// Reads a frame log; on failure returns false with a message naming the file
+// and line.
+bool ReadFrameLog(const std::string& path, std::vector<FrameLine>& lines, std::string& error);
 
 }  // namespace host

@@ -23,8 +23,13 @@ int main(int argc, char** argv) {
   app.add_option("--frame-cost", o.frameCostMs, "Charge this much virtual time to every frame (a slower PC)")
       ->type_name("MS")->check(CLI::Range(0.0, 1000.0));
   app.add_option("--log-frames", o.logFrames,
-                 "Write one JSON line per presented frame: frame, part, clock, step, order, row")
+                 "Write one JSON line per presented frame: frame, part, clock, step, order, row, crc "
+                 "(CRC-32 of the FrameBuffer)")
       ->type_name("FILE");
+  app.add_option("--replay-clock", o.replayClock,
+                 "Follow the music clock of a frame log (--log-frames, or HORIZON.EXE /LOG): each frame's wait "
+                 "ends at the logged clock, Escape after the last frame; --frame-cost has no effect then")
+      ->type_name("LOG");
   app.add_option("--ultrasnd", o.ultrasnd, "The ULTRASND environment variable's value")
       ->type_name("VALUE")->capture_default_str();
   app.add_flag("--no-gus", o.noGus, "A PC without a sound card: ULTRASND is left out of the environment");

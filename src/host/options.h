@@ -10,6 +10,7 @@ struct Options {
   double escapeAt = -1;          // hold Escape from this second of music time (< 0: never)
   double frameCostMs = 0;        // virtual time charged to every frame
   std::string logFrames;         // one JSON line per presented frame
+  std::string replayClock;       // a frame log whose clock the run follows
   std::string ultrasnd = "240,1,1,5,5";
   bool noGus = false;            // leave ULTRASND out of the environment
   unsigned memoryMb = 16;        // the PC's memory

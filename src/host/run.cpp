@@ -5,10 +5,12 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <stdexcept>
 
 #include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
+#include "host/clock_replay.h"
 #include "host/frame_log.h"
 #include "host/sound.h"
 #include "host/video_output.h"
@@ -25,6 +27,7 @@ namespace host {
 namespace {
 
 FrameLog* gFrameLog = nullptr;
+ClockReplay* gReplay = nullptr;
 VideoOutput* gVideo = nullptr;
 std::string gDumpArena;
 bool gPrecalcOnly = false;
@@ -32,6 +35,7 @@ bool gDumpFailed = false;
 
 void OnPresent() {
   if (gFrameLog) gFrameLog->Frame();
+  if (gReplay) gReplay->Presented();
   if (gVideo) gVideo->OnPresent();
 }
 
@@ -49,9 +53,8 @@ void OnPrecalcDone() {
   if (gPrecalcOnly) platform::Current().dos().Exit(0);
 }
 
-}  // namespace
-
-int RunDemo(const Options& o) {
+// The PC the options describe, its program's archive, and --escape-at.
+std::unique_ptr<platform::Machine> NewMachine(const Options& o) {
   platform::MachineConfig cfg;
   cfg.ramBytes = o.memoryMb << 20;
   cfg.environment = "COMSPEC=C:\\COMMAND.COM\nPATH=C:\\DOS";
@@ -63,6 +66,59 @@ int RunDemo(const Options& o) {
   cfg.consoleIsTerminal = isatty(STDOUT_FILENO) != 0;
   cfg.videoCard = o.videoCard;
 
+  auto machine = std::make_unique<platform::Machine>(cfg);
+  platform::Machine& m = *machine;
+  if (cfg.useArchive) {
+    platform::ArchiveFiles files = platform::ReadArchiveFile("/proc/self/exe");
+    if (files.empty() && !o.programPath.empty()) files = platform::ReadArchiveFile(o.programPath);
+    m.extender().SetArchive(std::move(files));
+  }
+  const platform::Clock escapeAt = o.escapeAt >= 0 ? platform::SecondsToClock(o.escapeAt) : 0;
+  m.hooks().vsync = [&m, &o, escapeAt](platform::Clock) {
+    // --escape-at: hold Escape once the parts run and the music clock has reached the time.
+    if (o.escapeAt >= 0 && framework::PartIndex != 0 && !m.keyboard().Held(platform::Keyboard::kEscape) &&
+        static_cast<int32_t>(framework::LastClock) >= static_cast<int64_t>(escapeAt))
+      m.keyboard().Press(platform::Keyboard::kEscape);
+  };
+  return machine;
+}
+
+// A rehearsal of --replay-clock: the same PC, headless and silent, no outputs.
+void Rehearse(const Options& options, ClockReplay& replay) {
+  Options o = options;
+  o.headless = true;
+  o.wav.clear();
+  const std::unique_ptr<platform::Machine> m = NewMachine(o);
+  m->hooks().consoleOut = [](const std::string&) {};
+  std::string error;
+  const std::unique_ptr<Sound> sound = AttachSound(*m, o, error);
+  if (!sound) throw std::runtime_error(error);
+  replay.Attach(*m);
+  gReplay = &replay;
+  gDumpArena.clear();
+  gPrecalcOnly = o.precalcOnly;
+  video::PresentObserver = OnPresent;
+  framework::AfterPrecalc = OnPrecalcDone;
+  platform::RunProgram(*m, [] { framework::DemoMain(); });
+}
+
+}  // namespace
+
+int RunDemo(const Options& o) {
+  std::unique_ptr<ClockReplay> replay;
+  if (!o.replayClock.empty()) {
+    std::vector<FrameLine> lines;
+    std::string error;
+    if (!ReadFrameLog(o.replayClock, lines, error)) {
+      std::fprintf(stderr, "horizon: %s\n", error.c_str());
+      return 2;
+    }
+    replay = std::make_unique<ClockReplay>(std::move(lines));
+    if (!replay->Rehearse([&o](ClockReplay& r) { Rehearse(o, r); }, error)) {
+      std::fprintf(stderr, "horizon: %s\n", error.c_str());
+      return 2;
+    }
+  }
   FrameLog frameLog;
   if (!o.logFrames.empty() && !frameLog.Open(o.logFrames)) {
     std::fprintf(stderr, "horizon: cannot write the frame log %s\n", o.logFrames.c_str());
@@ -74,23 +130,11 @@ int RunDemo(const Options& o) {
     return 2;
   }
 
-  auto machine = std::make_unique<platform::Machine>(cfg);
+  const std::unique_ptr<platform::Machine> machine = NewMachine(o);
   platform::Machine& m = *machine;
-  if (cfg.useArchive) {
-    platform::ArchiveFiles files = platform::ReadArchiveFile("/proc/self/exe");
-    if (files.empty() && !o.programPath.empty()) files = platform::ReadArchiveFile(o.programPath);
-    m.extender().SetArchive(std::move(files));
-  }
   m.hooks().consoleOut = [](const std::string& s) {
     std::fwrite(s.data(), 1, s.size(), stdout);
     std::fflush(stdout);
-  };
-  const platform::Clock escapeAt = o.escapeAt >= 0 ? platform::SecondsToClock(o.escapeAt) : 0;
-  m.hooks().vsync = [&m, &o, escapeAt](platform::Clock) {
-    // --escape-at: hold Escape once the parts run and the music clock has reached the time.
-    if (o.escapeAt >= 0 && framework::PartIndex != 0 && !m.keyboard().Held(platform::Keyboard::kEscape) &&
-        static_cast<int32_t>(framework::LastClock) >= static_cast<int64_t>(escapeAt))
-      m.keyboard().Press(platform::Keyboard::kEscape);
   };
   // Sound: the card at the ULTRASND port, --wav, the sound device.
   std::string soundError;
@@ -103,6 +147,8 @@ int RunDemo(const Options& o) {
   }
 
   video.Attach(m);
+  if (replay) replay->Attach(m);
+  gReplay = replay.get();
   if (video.Recording()) video.SetSound(sound->Feed(Recorder::kSoundRate));
   gVideo = &video;
   gFrameLog = o.logFrames.empty() ? nullptr : &frameLog;
@@ -119,6 +165,8 @@ int RunDemo(const Options& o) {
   framework::AfterPrecalc = nullptr;
   gFrameLog = nullptr;
   gVideo = nullptr;
+  gReplay = nullptr;
+  if (replay) replay->Detach();
   if (std::string error; !video.Finish(error)) {  // the recorder takes the last of the sound first
     std::fprintf(stderr, "horizon: %s\n", error.c_str());
     return code ? code : 2;
@@ -129,6 +177,11 @@ int RunDemo(const Options& o) {
   }
   if (!frameLog.Close()) {
     std::fprintf(stderr, "horizon: could not finish the frame log %s\n", o.logFrames.c_str());
+    return code ? code : 2;
+  }
+  if (replay && !replay->Divergence().empty()) {
+    std::fprintf(stderr, "horizon: the run did not follow the clock log %s: %s\n", o.replayClock.c_str(),
+                 replay->Divergence().c_str());
     return code ? code : 2;
   }
   if (gDumpFailed) {

@@ -133,14 +133,17 @@ void Extender::KeyboardIrq() {
 }
 
 uint32_t Extender::WaitRetrace() {
-  if (m_.config().frameCost) m_.Spend(m_.config().frameCost);  // the frame's own work on a slower PC
-  m_.CatchUpWithWall();
-  Vga& vga = m_.vga();
-  const uint16_t status = static_cast<uint16_t>((m_.Ram()[kBdaCrtcPort] | (m_.Ram()[kBdaCrtcPort + 1] << 8)) + 6);
-  // Wait while bit 3 is 0, then while it is 1; the idle stretches jump to the
-  // next edge instead of spinning on the port.
-  while (!(m_.In8(status) & 8)) m_.IdleUntil(vga.NextRetraceStart(m_.Now()));
-  while (m_.In8(status) & 8) m_.IdleUntil(vga.RetraceEnd(m_.Now()));
+  if (!m_.hooks().retraceWait || !m_.hooks().retraceWait()) {
+    if (m_.config().frameCost) m_.Spend(m_.config().frameCost);  // the frame's own work on a slower PC
+    m_.CatchUpWithWall();
+    Vga& vga = m_.vga();
+    const uint16_t status =
+        static_cast<uint16_t>((m_.Ram()[kBdaCrtcPort] | (m_.Ram()[kBdaCrtcPort + 1] << 8)) + 6);
+    // Wait while bit 3 is 0, then while it is 1; the idle stretches jump to the
+    // next edge instead of spinning on the port.
+    while (!(m_.In8(status) & 8)) m_.IdleUntil(vga.NextRetraceStart(m_.Now()));
+    while (m_.In8(status) & 8) m_.IdleUntil(vga.RetraceEnd(m_.Now()));
+  }
   const uint32_t ticks = m_.bios().TimerTicks();
   const uint32_t since = ticks - lastTicks_;
   lastTicks_ = ticks;

@@ -61,6 +61,9 @@ struct HostHooks {
   std::function<void(Clock until)> sleepUntil;
   // Text written to the console (already UTF-8, with terminal control where the host asked for it).
   std::function<void(const std::string&)> consoleOut;
+  // Replaces the extender's retrace wait when it returns true (it has waited
+  // itself: a clock replayed from a log); false leaves the ordinary wait.
+  std::function<bool()> retraceWait;
 };
 
 struct MachineConfig {

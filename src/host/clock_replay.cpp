@@ -1,0 +1,255 @@
+#include "host/clock_replay.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "framework/frame.h"
+#include "music/player.h"
+#include "parts/torus_flight.h"
+#include "parts/tunnel_parts.h"
+#include "platform/keyboard.h"
+#include "platform/pit.h"
+
+namespace host {
+
+namespace {
+constexpr uint16_t kPitControl = 0x43;
+constexpr uint8_t kLatchCounter0 = 0x00;
+constexpr uint32_t kReliefDivisor = 41943;  // relief_light.cpp
+constexpr int kMaxApproaches = 64;           // each one closes in on the wanted reading
+constexpr int kMaxRehearsals = 4;
+
+// The first clock reading of a frame that gets `step` steps ending at `clock`:
+// the middle of the window of such readings.
+uint32_t ReadingFor(uint32_t clock, uint32_t step, uint32_t divisor) {
+  return clock - step * divisor - divisor / 2;
+}
+}  // namespace
+
+uint32_t PartDivisor(uint32_t part) {
+  switch (part) {
+    case 6: return parts::kTitleDivisor;
+    case 7: return parts::kWordDivisor;
+    case 8: return parts::kFlowerDivisor;
+    case 9: case 13: return parts::kStackedDivisor;
+    case 11: case 20: return parts::kTwinDivisor;
+    case 10: case 15: case 19: return parts::kTorusDivisor;
+    case 14: case 21: return kReliefDivisor;
+    default: return 0;
+  }
+}
+
+bool PartTakesClock(uint32_t part) { return part != 8 && part != 14 && part != 21; }
+
+void ClockReplay::Attach(platform::Machine& m) {
+  m_ = &m;
+  m.hooks().retraceWait = [this] { return Wait(); };
+  previousTrace_ = m.portTrace;
+  m.portTrace = [this](bool write, uint16_t port, uint32_t value, int width) {
+    if (previousTrace_) previousTrace_(write, port, value, width);
+    if (width == 8) OnPort(write, port, value);
+  };
+}
+
+void ClockReplay::Detach() {
+  if (!m_) return;
+  m_->hooks().retraceWait = nullptr;
+  m_->portTrace = previousTrace_;
+  m_ = nullptr;
+}
+
+uint32_t ClockReplay::ClockAt(platform::Clock t) const {
+  const music::PlayerState& s = music::Player();
+  return s.clockBase + s.periodCounts - m_->pit().CountAt(t);
+}
+
+void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
+  if (!divergence_.empty()) return;
+  divergence_ = "frame " + std::to_string(presented_ + 1) + ": the log's clock " + std::to_string(wanted) +
+                " was already passed (" + std::to_string(reached) + ")";
+}
+
+// An unlogged wait ends an equal share of the way to the next logged clock;
+// the last one where the next frame gets its logged step.
+uint32_t ClockReplay::UnloggedTarget() const {
+  const FrameLine& next = lines_[presented_];
+  const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
+  const uint32_t remaining = expected - waitsSincePresent_ + 1;  // this wait and the ones to come
+  const uint32_t from = framework::LastClock;
+  uint32_t target = from + (next.clock - from) / remaining;
+  const uint32_t divisor = PartDivisor(next.part);
+  const bool nextCountsFromHere = framework::PartIndex == next.part || !PartTakesClock(next.part);
+  if (remaining == 2 && divisor && nextCountsFromHere &&
+      framework::FrameStepFor(target, next.clock, divisor) != next.step) {
+    const uint32_t reading = ReadingFor(next.clock, next.step, divisor);
+    if (static_cast<int32_t>(reading - from) > 0) target = reading;
+  }
+  return target;
+}
+
+bool ClockReplay::Wait() {
+  if (presented_ >= lines_.size()) return false;
+  ++waitsSincePresent_;
+  const FrameLine& next = lines_[presented_];
+  const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
+  if (waitsSincePresent_ < expected) return WaitFor(UnloggedTarget(), false);
+  // Not rehearsed (yet): a wait after a part's last frame leaves the next part's clock alone.
+  if (waitsSincePresent_ > expected || framework::PartIndex != next.part) return false;
+  partStartDue_ = false;  // a part that reads no clock of its own has begun its first frame
+  return WaitFor(next.clock, true);
+}
+
+// The frame cycle's MusicClock latches the timer one bus cycle after the wait
+// returns: wait until a latch then reads the wanted clock. The clock gains a
+// little less than the machine time (each timer interrupt restarts the count),
+// so the wait closes in on it in a few steps.
+bool ClockReplay::WaitFor(uint32_t wanted, bool logged) {
+  platform::Machine& m = *m_;
+  for (int i = 0; i < kMaxApproaches; ++i) {
+    const platform::Clock latch = m.Now() + platform::kPortCost;
+    // A period that ends at the latch itself would be read before its interrupt:
+    // let the interrupt come first.
+    if (m.pit().NextEventTime() <= latch) {
+      m.IdleUntil(m.pit().NextEventTime());
+      continue;
+    }
+    const int32_t ahead = static_cast<int32_t>(wanted - ClockAt(latch));
+    if (ahead == 0) return true;
+    if (ahead < 0) {
+      if (logged) NoteBehind(wanted, ClockAt(latch));
+      return false;  // the ordinary wait: the next frames may catch up
+    }
+    m.IdleUntil(m.Now() + static_cast<uint32_t>(ahead));
+  }
+  return true;
+}
+
+// A part's own first reading (LastClock at its start) is the first latch of the
+// timer once the part runs. It lands in the middle of the window that gives the
+// part's first frame its logged step. The wait runs with interrupts on, as if
+// it came just before the reading's cli.
+void ClockReplay::OnPort(bool write, uint16_t port, uint32_t value) {
+  if (!write || port != kPitControl || value != kLatchCounter0 || !partStartDue_ || inPort_) return;
+  if (presented_ >= lines_.size()) return;
+  const FrameLine& next = lines_[presented_];
+  if (framework::PartIndex != next.part) return;
+  partStartDue_ = false;
+  if (!PartTakesClock(next.part) || !PartDivisor(next.part)) return;
+  const uint32_t at = ReadingFor(next.clock, next.step, PartDivisor(next.part));
+  platform::Machine& m = *m_;
+  inPort_ = true;
+  const uint32_t flags = m.SaveFlags();
+  m.RestoreFlags(0x202);
+  const int32_t ahead = static_cast<int32_t>(at - ClockAt(m.Now()));
+  if (ahead > 0) m.IdleUntil(m.Now() + static_cast<uint32_t>(ahead));
+  m.Cli();
+  if (flags & 0x200) m.RestoreFlags(flags);
+  inPort_ = false;
+}
+
+void ClockReplay::Presented() {
+  if (presented_ < lines_.size() && divergence_.empty()) {
+    const FrameLine& line = lines_[presented_];
+    if (line.part != framework::PartIndex || line.clock != framework::LastClock || line.step != framework::FrameStep)
+      divergence_ = "frame " + std::to_string(presented_ + 1) + ": part " + std::to_string(framework::PartIndex) +
+                    " clock " + std::to_string(framework::LastClock) + " step " +
+                    std::to_string(framework::FrameStep) + ", the log has part " + std::to_string(line.part) +
+                    " clock " + std::to_string(line.clock) + " step " + std::to_string(line.step);
+  }
+  waitsSeen_.push_back(waitsSincePresent_);
+  waitsSincePresent_ = 0;
+  ++presented_;
+  if (presented_ < lines_.size()) {
+    if (lines_[presented_].part != lines_[presented_ - 1].part) partStartDue_ = true;
+    return;
+  }
+  if (presented_ == lines_.size() && m_) {
+    // The logged run ended after this frame: Escape, seen by the test after the present.
+    m_->keyboard().Press(platform::Keyboard::kEscape);
+    m_->Poll();
+  }
+}
+
+std::string ClockReplay::Divergence() const {
+  if (!divergence_.empty()) return divergence_;
+  if (presented_ < lines_.size())
+    return "the show ended after " + std::to_string(presented_) + " of the log's " + std::to_string(lines_.size()) +
+           " frames";
+  return "";
+}
+
+namespace {
+
+bool WriteAll(int fd, const void* data, size_t bytes) {
+  const auto* p = static_cast<const char*>(data);
+  while (bytes) {
+    const ssize_t n = write(fd, p, bytes);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    bytes -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+// Each rehearsal is a child process: the core's globals start fresh, as in the
+// real run, and nothing of it is left behind but the waits it counted.
+bool ClockReplay::Rehearse(const std::function<void(ClockReplay&)>& run, std::string& error) {
+  for (int round = 0; round < kMaxRehearsals; ++round) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+      error = "cannot rehearse the replay (no pipe)";
+      return false;
+    }
+    std::fflush(nullptr);
+    const pid_t child = fork();
+    if (child < 0) {
+      close(fds[0]);
+      close(fds[1]);
+      error = "cannot rehearse the replay (no process)";
+      return false;
+    }
+    if (child == 0) {
+      close(fds[0]);
+      ClockReplay rehearsal(lines_);
+      rehearsal.waits_ = waits_;
+      try {
+        run(rehearsal);
+      } catch (...) {
+        _exit(1);
+      }
+      const bool ok = WriteAll(fds[1], rehearsal.waitsSeen_.data(), rehearsal.waitsSeen_.size() * sizeof(uint32_t));
+      _exit(ok ? 0 : 1);
+    }
+    close(fds[1]);
+    std::vector<char> bytes;
+    char buffer[16384];
+    for (;;) {
+      const ssize_t n = read(fds[0], buffer, sizeof buffer);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) break;
+      bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    close(fds[0]);
+    std::vector<uint32_t> seen(bytes.size() / sizeof(uint32_t));
+    if (!seen.empty()) std::memcpy(seen.data(), bytes.data(), seen.size() * sizeof(uint32_t));
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+      error = "the replay's rehearsal failed";
+      return false;
+    }
+    if (seen == waits_) return true;
+    waits_ = std::move(seen);
+  }
+  return true;  // still moving: the run follows the last rehearsal
+}
+
+}  // namespace host

@@ -1,0 +1,65 @@
+// --replay-clock: the virtual PC's clock follows a frame log written by any PC
+// (the native program or HORIZON.EXE), so that the run is reproduced here.
+//
+// Each frame's wait ends where the music clock reads the clock the log gives
+// for that frame. The first reading of a part (its LastClock) is not logged:
+// the replay places it so that the part's first frame gets the logged step.
+// After the log's last frame Escape is held, as it was when that run ended.
+//
+// Some waits are followed by no presented frame (a part's closing frame that
+// is not shown, a flash after a part's last frame), so the log gives no clock
+// for them. Rehearsals in child processes find how many waits each presented
+// frame takes; the unlogged ones then end between the logged clocks, the last
+// of them where the next frame gets its logged step.
+#pragma once
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/frame_log.h"
+#include "platform/machine.h"
+
+namespace host {
+
+class ClockReplay {
+ public:
+  explicit ClockReplay(std::vector<FrameLine> lines) : lines_(std::move(lines)) {}
+  // Rehearses the run until the waits per frame stand still; `run` runs the
+  // show with the replay attached (in a child process). False when a
+  // rehearsal failed.
+  bool Rehearse(const std::function<void(ClockReplay&)>& run, std::string& error);
+  void Attach(platform::Machine& m);
+  void Detach();
+  // After each PresentFrame.
+  void Presented();
+  // Where the run left the log, "" when it followed it to the end.
+  std::string Divergence() const;
+
+ private:
+  bool Wait();
+  bool WaitFor(uint32_t wanted, bool logged);
+  uint32_t UnloggedTarget() const;
+  void OnPort(bool write, uint16_t port, uint32_t value);
+  uint32_t ClockAt(platform::Clock t) const;  // what a latch at t would read
+  void NoteBehind(uint32_t wanted, uint32_t reached);
+
+  std::vector<FrameLine> lines_;
+  platform::Machine* m_ = nullptr;
+  size_t presented_ = 0;       // frames presented so far
+  std::vector<uint32_t> waits_;      // waits before each presented frame, as rehearsed
+  std::vector<uint32_t> waitsSeen_;  // and as this run made them
+  uint32_t waitsSincePresent_ = 0;
+  bool partStartDue_ = true;   // the next part's first clock reading is still to come
+  bool inPort_ = false;
+  std::function<void(bool, uint16_t, uint32_t, int)> previousTrace_;
+  std::string divergence_;
+};
+
+// The music clock counts of one animation step in a part (0: not a part).
+uint32_t PartDivisor(uint32_t part);
+// Whether a part reads the clock at its start (the others count their first
+// step from the previous part's last frame).
+bool PartTakesClock(uint32_t part);
+
+}  // namespace host

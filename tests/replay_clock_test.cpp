@@ -1,0 +1,120 @@
+// --replay-clock: a run follows the music clock of a frame log, and the crc
+// field of the log, through the real binary.
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "support/frame_logs.h"
+
+namespace {
+
+using framelogs::FirstDifference;
+using framelogs::Horizon;
+using framelogs::Lines;
+using framelogs::TempDir;
+
+// Through the title's end (its closing frame is not shown) into the word tunnel.
+constexpr const char* kStretch = "--escape-at 42";
+
+TEST(ReplayClock, ReproducesTheLogOfARunOnAnySpeedOfPc) {
+  TempDir dir("replay");
+  for (const char* frameCost : {"0", "9", "23"}) {
+    SCOPED_TRACE(std::string("frame cost ") + frameCost + " ms");
+    const std::string log = (dir / "run.log").string(), replayed = (dir / "replayed.log").string();
+    ASSERT_EQ(Horizon(std::string(kStretch) + " --frame-cost " + frameCost + " --log-frames " + log).code, 0);
+    // The replay's own frame cost counts for nothing: the log's clock rules.
+    const framelogs::Result r = Horizon("--frame-cost 5 --replay-clock " + log + " --log-frames " + replayed);
+    EXPECT_EQ(r.code, 0) << r.out;
+    const std::vector<std::string> want = Lines(log);
+    ASSERT_GT(want.size(), 1000u);
+    EXPECT_EQ(FirstDifference(want, Lines(replayed)), "");
+  }
+}
+
+TEST(ReplayClock, EndsAfterTheLogsLastFrameAsIfEscapeWereHeld) {
+  TempDir dir("replay-end");
+  ASSERT_EQ(Horizon(std::string(kStretch) + " --log-frames " + (dir / "run.log").string()).code, 0);
+  std::vector<std::string> lines = Lines(dir / "run.log");
+  lines.resize(700);
+  framelogs::WriteLines(dir / "short.log", lines);
+  const framelogs::Result r =
+      Horizon("--replay-clock " + (dir / "short.log").string() + " --log-frames " + (dir / "replayed.log").string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(FirstDifference(lines, Lines(dir / "replayed.log")), "");
+}
+
+TEST(ReplayClock, ALogItCannotFollowIsReportedWithTheFrame) {
+  TempDir dir("replay-behind");
+  ASSERT_EQ(Horizon("--escape-at 5 --log-frames " + (dir / "run.log").string()).code, 0);
+  std::vector<std::string> lines = Lines(dir / "run.log");
+  ASSERT_GT(lines.size(), 200u);
+  // Frame 200's clock put before frame 199's: no wait can end there.
+  const auto clockOf = [](const std::string& line) {
+    return std::stoul(line.substr(line.find("\"clock\":") + 8));
+  };
+  const std::string earlier = std::to_string(clockOf(lines[198]) - 5000);
+  const size_t at = lines[199].find("\"clock\":") + 8;
+  lines[199].replace(at, lines[199].find(',', at) - at, earlier);
+  framelogs::WriteLines(dir / "bad.log", lines);
+  const framelogs::Result r = Horizon("--replay-clock " + (dir / "bad.log").string());
+  EXPECT_EQ(r.code, 2);
+  EXPECT_NE(r.out.find("did not follow the clock log"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("frame 200: the log's clock " + earlier + " was already passed"), std::string::npos) << r.out;
+}
+
+TEST(ReplayClock, AnUnreadableLogIsRefusedBeforeTheShow) {
+  TempDir dir("replay-bad");
+  const struct {
+    const char* name;
+    const char* text;  // nullptr: no file
+    const char* message;
+  } cases[] = {
+      {"missing.log", nullptr, "cannot read the frame log"},
+      {"empty.log", "", "has no frames"},
+      {"garbled.log",
+       "{\"frame\":1,\"part\":6,\"clock\":5,\"step\":1,\"order\":0,\"row\":0}\n{\"frame\":2,\"part\":6,\"clock\":x}\n",
+       "garbled.log line 2: not the next line of a frame log"},
+      {"skipping.log",
+       "{\"frame\":1,\"part\":6,\"clock\":5,\"step\":1,\"order\":0,\"row\":0}\n"
+       "{\"frame\":3,\"part\":6,\"clock\":9,\"step\":1,\"order\":0,\"row\":0}\n",
+       "skipping.log line 2: not the next line"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.text) std::ofstream(dir / c.name) << c.text;
+    const framelogs::Result r = Horizon("--replay-clock " + (dir / c.name).string());
+    EXPECT_EQ(r.code, 2);
+    EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("Building world"), std::string::npos) << "the show did not start";
+  }
+}
+
+// The crc of a line is the CRC-32 of the FrameBuffer that frame presented.
+TEST(FrameLogCrc, IsTheCrc32OfThePresentedFrameBuffer) {
+  TempDir dir("crc");
+  std::filesystem::create_directories(dir / "dumps");
+  ASSERT_EQ(Horizon("--escape-at 1.5 --dump-frames " + (dir / "dumps").string() + " --log-frames " +
+                    (dir / "run.log").string())
+                .code,
+            0);
+  const std::vector<std::string> lines = Lines(dir / "run.log");
+  ASSERT_GT(lines.size(), 60u);
+  std::set<std::string> distinct;
+  for (size_t frame : {size_t{1}, size_t{30}, lines.size()}) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06zu.rgb565", frame);
+    std::ifstream in(dir / "dumps" / name, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_EQ(bytes.size(), 153600u) << name;
+    const uLong crc = crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(bytes.data()), 153600);
+    const std::string& line = lines[frame - 1];
+    EXPECT_NE(line.find(",\"crc\":" + std::to_string(crc) + "}"), std::string::npos) << line;
+    distinct.insert(line.substr(line.find("\"crc\"")));
+  }
+  EXPECT_EQ(distinct.size(), 3u) << "the frames differ, so do their crcs";
+}
+
+}  // namespace
