@@ -2,8 +2,9 @@
 // wrap-around: every sum, product and left shift is taken modulo 2^32.
 // Right shifts of signed values are arithmetic (toward minus infinity).
 #pragma once
-#include <cmath>
 #include <cstdint>
+
+#include "math/hmath.h"
 
 namespace engine3d {
 
@@ -24,7 +25,7 @@ constexpr int32_t WrapShl(int32_t a, int n) {
 // INT32_MIN / -1, wraps to INT32_MIN.
 constexpr int32_t WrapDiv(int32_t a, int32_t b) { return b == -1 ? WrapNeg(a) : a / b; }
 
-// Nearest integer, ties to even (the FPU's rounding mode is left at nearest).
-inline int32_t RoundEven(double x) { return static_cast<int32_t>(std::nearbyint(x)); }
+// Nearest integer, ties to even.
+using hmath::RoundEven;
 
 }  // namespace engine3d

@@ -1,11 +1,11 @@
 #include "engine3d/scene.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "engine3d/fixed.h"
 #include "engine3d/rasteriser.h"
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 
 namespace engine3d {
 
@@ -20,8 +20,8 @@ constexpr double kTenthToRadian = 0.001745329;
 void BuildRotation(int32_t a, int32_t b, int32_t c) {
   const auto cosSin = [](int32_t angle, int32_t& cs, int32_t& sn) {
     const double r = static_cast<double>(WrapSub(3600, angle)) * kTenthToRadian;
-    cs = RoundEven(std::cos(r) * 32767.0);
-    sn = RoundEven(std::sin(r) * 32767.0);
+    cs = RoundEven(hmath::Cos(r) * 32767.0);
+    sn = RoundEven(hmath::Sin(r) * 32767.0);
   };
   int32_t cx, sx, cy, sy, cz, sz;
   cosSin(a, cx, sx);

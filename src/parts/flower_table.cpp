@@ -1,20 +1,19 @@
 #include "parts/flower_table.h"
 
-#include <cmath>
-
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 
 namespace parts {
 namespace {
 
 // The two scale factors are stored in single precision; everything else is
-// carried in the FPU's extended precision (long double).
+// carried in double.
 constexpr float kAngleScale = static_cast<float>(128.0 / 3.14159265358979323846);  // radians -> angle byte
 constexpr float kAngleStep = static_cast<float>(3.14159265358979323846 / 128.0);   // angle byte -> radians
 
 // 2500 + 1000 * sin(4a * pi/128): the lobed radius of angle a (-128..128).
-long double LobeRadius(int a) {
-  return 2500.0L + 1000.0L * std::sin(static_cast<long double>(4 * a) * static_cast<long double>(kAngleStep));
+double LobeRadius(int a) {
+  return 2500.0 + 1000.0 * hmath::Sin(static_cast<double>(4 * a) * static_cast<double>(kAngleStep));
 }
 
 uint32_t Pack(int a, int d) {
@@ -27,12 +26,13 @@ uint32_t Pack(int a, int d) {
 
 uint32_t FlowerEntry(int x, int y) {
   if (x == 0 && y == 0) return 0;  // the centre has no angle and no depth
-  const long double squared = static_cast<long double>(x * x + y * y);
-  const float r = static_cast<float>(std::sqrt(squared));
+  // The square root rounded to double and then to single is the correctly
+  // rounded single root.
+  const float r = static_cast<float>(hmath::Sqrt(static_cast<double>(x * x + y * y)));
   // atan2(x, y): measured from +y towards +x, in (-pi, pi].
-  const long double alpha = std::atan2(static_cast<long double>(x), static_cast<long double>(y));
-  const int a = static_cast<int>(std::nearbyint(alpha * static_cast<long double>(kAngleScale)));
-  const int d = static_cast<int>(std::nearbyint(LobeRadius(a) / static_cast<long double>(r)));
+  const double alpha = hmath::Atan2(static_cast<double>(x), static_cast<double>(y));
+  const int a = hmath::RoundEven(alpha * static_cast<double>(kAngleScale));
+  const int d = hmath::RoundEven(LobeRadius(a) / static_cast<double>(r));
   return Pack(a, d);
 }
 
@@ -77,25 +77,25 @@ inline double RoundEven(double v) {
 }
 
 // Whether v lies within margin of a half-integer, given r = RoundEven(v).
-inline bool NearHalf(double v, double r, double margin) { return std::fabs(v - r) > 0.5 - margin; }
+inline bool NearHalf(double v, double r, double margin) { return hmath::Fabs(v - r) > 0.5 - margin; }
 
 }  // namespace
 
 void BuildFlowerTable(uint32_t* table) {
   constexpr double kHalfPi = 1.57079632679489661923;
   constexpr double kPi = 3.14159265358979323846;
-  double lobe[257];  // LobeRadius(a) for a = -128..128, rounded to double
-  for (int a = -128; a <= 128; ++a) lobe[a + 128] = static_cast<double>(LobeRadius(a));
+  double lobe[257];  // LobeRadius(a) for a = -128..128
+  for (int a = -128; a <= 128; ++a) lobe[a + 128] = LobeRadius(a);
   const double scale = static_cast<double>(kAngleScale);
 
   double angle[kFlowerColumns];  // in angle-byte units
   float radius[kFlowerColumns];
   for (int j = 0; j < kFlowerRows; ++j) {
     const int y = j - kFlowerCentreRow;
-    const double ay = std::fabs(static_cast<double>(y));
+    const double ay = hmath::Fabs(static_cast<double>(y));
     for (int i = 0; i < kFlowerColumns; ++i) {
       const int x = i - kFlowerCentreColumn;
-      const double ax = std::fabs(static_cast<double>(x));
+      const double ax = hmath::Fabs(static_cast<double>(x));
       const double lo = ax < ay ? ax : ay;
       const double hi = ax < ay ? ay : ax;
       const double z = hi > 0 ? lo / hi : 0.0;
@@ -105,8 +105,8 @@ void BuildFlowerTable(uint32_t* table) {
       theta = x < 0 ? -theta : theta;
       angle[i] = theta * scale;
       // sqrt of an integer below 2^24, rounded to single: the same value the
-      // extended square root gives when stored as single.
-      radius[i] = std::sqrt(static_cast<float>(x * x + y * y));
+      // double square root gives when stored as single.
+      radius[i] = hmath::Sqrt(static_cast<float>(x * x + y * y));
     }
     uint32_t* row = table + kFlowerColumns * j;
     for (int i = 0; i < kFlowerColumns; ++i) {

@@ -1,12 +1,11 @@
 #include "parts/relief_builder.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <initializer_list>
 #include <utility>
 
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 #include "precalc/layers.h"
 #include "precalc/pixel.h"
 #include "precalc/textures.h"
@@ -31,7 +30,7 @@ void ReliefSeedAddLow(uint8_t c) {
 void DrawLine(uint8_t* picture, int x1, int y1, int x2, int y2) {
   if (x1 == x2) {
     const int top = y1 < y2 ? y1 : y2;
-    for (int i = 0; i <= std::abs(y2 - y1); ++i) picture[(top + i) * kWidth + x1] = 0;
+    for (int i = 0; i <= hmath::Abs(y2 - y1); ++i) picture[(top + i) * kWidth + x1] = 0;
     return;
   }
   if (x1 > x2) {
@@ -42,7 +41,7 @@ void DrawLine(uint8_t* picture, int x1, int y1, int x2, int y2) {
     for (int x = x1; x <= x2; ++x) picture[y1 * kWidth + x] = 0;
     return;
   }
-  const int dx = x2 - x1, dy = std::abs(y2 - y1);
+  const int dx = x2 - x1, dy = hmath::Abs(y2 - y1);
   const int rowStep = y2 > y1 ? kWidth : -kWidth;
   const bool xMajor = dy <= dx;  // slope 1 counts as x-major
   const int major = xMajor ? dx : dy, minor = xMajor ? dy : dx;
@@ -74,7 +73,7 @@ void DrawLine(uint8_t* picture, int x1, int y1, int x2, int y2) {
 void DrawSineCurve(uint16_t* picture, int row) {
   for (int x = 0; x < kWidth; ++x) {
     const int k = kWidth - x;
-    const int y = row + static_cast<int>(std::nearbyint(60.0 * std::sin(k / 13.0)));
+    const int y = row + hmath::RoundEven(60.0 * hmath::Sin(k / 13.0));
     if (y < 0 || y >= kHeight) continue;  // outside the picture: touches no other buffer
     picture[y * kWidth + x] = 0;
   }

@@ -1,9 +1,8 @@
 #include "parts/relief_light.h"
 
-#include <cmath>
-
 #include "framework/frame.h"
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 #include "music/music.h"
 #include "parts/parts.h"
 #include "platform/pc.h"
@@ -36,9 +35,9 @@ void BuildLightMap(const uint8_t* ball) {
   for (int r = 0; r < 256; ++r) {
     for (int c = 0; c < 256; ++c) {
       const int dx = 128 - c, dy = 128 - r;
-      const int q = static_cast<int>(std::nearbyint(2.0 * std::sqrt(double(dx * dx + dy * dy))));
+      const int q = hmath::RoundEven(2.0 * hmath::Sqrt(double(dx * dx + dy * dy)));
       const int v = (256 - q) & 255;
-      spot[r * 256 + c] = static_cast<uint8_t>(std::nearbyint(v / 1.8));
+      spot[r * 256 + c] = static_cast<uint8_t>(hmath::RoundEven(v / 1.8));
     }
   }
   for (int i = 0; i < 65536; ++i)
@@ -60,8 +59,8 @@ void ShadeRelief() {
 }
 
 uint16_t LightOffsetAt(int32_t t) {
-  const int lx = static_cast<int>(std::nearbyint(std::cos(t / 13.0) * 100 + 20));
-  const int ly = static_cast<int>(std::nearbyint(std::sin(t / 23.0) * 100 - 20));
+  const int lx = hmath::RoundEven(hmath::Cos(t / 13.0) * 100 + 20);
+  const int ly = hmath::RoundEven(hmath::Sin(t / 23.0) * 100 - 20);
   return static_cast<uint16_t>(256 * ((lx >> 1) & 255) + (ly & 255));
 }
 

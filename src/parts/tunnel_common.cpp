@@ -1,6 +1,5 @@
 // What the tunnel parts share: the phase counters' pace and the sway.
-#include <cmath>
-
+#include "math/hmath.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
 
@@ -19,13 +18,13 @@ void AdvancePhases(uint32_t steps) {
   precalc::PhaseV = static_cast<uint8_t>(precalc::PhaseV + 2u * steps);
 }
 
-// lrint rounds to nearest with ties to even (the FPU's mode since start-up).
+// Rounded to nearest with ties to even.
 int32_t SwaySin(uint32_t t, double period) {
-  return static_cast<int32_t>(std::lrint(kSwayAmplitude * std::sin(Radians(t, period))));
+  return hmath::RoundEven(kSwayAmplitude * hmath::Sin(Radians(t, period)));
 }
 
 int32_t SwayCos(uint32_t t, double period) {
-  return static_cast<int32_t>(std::lrint(kSwayAmplitude * std::cos(Radians(t, period))));
+  return hmath::RoundEven(kSwayAmplitude * hmath::Cos(Radians(t, period)));
 }
 
 }  // namespace parts

@@ -1,9 +1,7 @@
 #include "precalc/polar_maps.h"
 
-#include <cmath>
-#include <numbers>
-
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 
 namespace precalc {
 
@@ -12,20 +10,19 @@ int8_t Sine63[256];
 namespace {
 
 // pi rounded to single precision: the angle scale divides by it.
-constexpr double kPi32 = static_cast<double>(static_cast<float>(std::numbers::pi));
+constexpr double kPi32 = static_cast<double>(static_cast<float>(hmath::kPi));
 
 // round(atan2(y, x) * 128 / pi32), before reduction to a byte.
 double AngleValue(int x, int y) {
-  return std::atan2(static_cast<double>(y), static_cast<double>(x)) * 128.0 / kPi32;
+  return hmath::Atan2(static_cast<double>(y), static_cast<double>(x)) * 128.0 / kPi32;
 }
 
 uint8_t RoundToByte(double v) {
-  // nearbyint under the default rounding mode rounds ties to even.
-  return static_cast<uint8_t>(static_cast<int32_t>(std::nearbyint(v)) & 0xFF);
+  return static_cast<uint8_t>(hmath::RoundEven(v) & 0xFF);  // ties to even
 }
 
 uint32_t RoundedRadius(int x, int y) {
-  return static_cast<uint32_t>(std::nearbyint(std::sqrt(static_cast<double>(x * x + y * y))));
+  return static_cast<uint32_t>(hmath::RoundEven(hmath::Sqrt(static_cast<double>(x * x + y * y))));
 }
 
 uint8_t DepthByte(uint32_t d) {
@@ -66,9 +63,9 @@ namespace fast {
 constexpr double kHalfStepMargin = 1e-6;
 
 uint8_t MirroredAngle(double thetaLeft, int x, int y) {
-  const double v = (std::numbers::pi - thetaLeft) * 128.0 / kPi32;
-  const double fraction = v - std::floor(v);
-  if (std::fabs(fraction - 0.5) < kHalfStepMargin) return RoundToByte(AngleValue(x, y));
+  const double v = (hmath::kPi - thetaLeft) * 128.0 / kPi32;
+  const double fraction = v - hmath::Floor(v);
+  if (hmath::Fabs(fraction - 0.5) < kHalfStepMargin) return RoundToByte(AngleValue(x, y));
   return RoundToByte(v);
 }
 
@@ -92,7 +89,7 @@ void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
     const bool mirrored = y < 0 && cy + y >= 0;
     const uint16_t* above = mirrored ? tunnel + (cy + y) * width : nullptr;
     if (!mirrored)
-      for (int x = 0; x <= cx; ++x) theta[x] = std::atan2(static_cast<double>(y), static_cast<double>(x));
+      for (int x = 0; x <= cx; ++x) theta[x] = hmath::Atan2(static_cast<double>(y), static_cast<double>(x));
     for (int c = 0; c < width; ++c) {
       const int x = cx - c;
       uint32_t angle;
@@ -106,7 +103,7 @@ void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
       // Rounded square root by integers: d = floor(sqrt(n)), one more when
       // n lies above (d + 1/2)^2, which is never exactly reached.
       const uint32_t n = static_cast<uint32_t>(x * x + y * y);
-      uint32_t d = static_cast<uint32_t>(std::sqrt(static_cast<double>(n)));
+      uint32_t d = static_cast<uint32_t>(hmath::Sqrt(static_cast<double>(n)));
       while (d * d > n) --d;
       while ((d + 1) * (d + 1) <= n) ++d;
       if (n > d * d + d) ++d;
@@ -134,8 +131,8 @@ void BuildLargeMaps() {
 
 void BuildSine() {
   for (int i = 0; i < 256; ++i) {
-    const double v = 63.0 * std::sin(static_cast<double>(i) * std::numbers::pi / 128.0);
-    Sine63[i] = static_cast<int8_t>(std::nearbyint(v));
+    const double v = 63.0 * hmath::Sin(static_cast<double>(i) * hmath::kPi / 128.0);
+    Sine63[i] = static_cast<int8_t>(hmath::RoundEven(v));
   }
 }
 

@@ -1,11 +1,11 @@
 #include "precalc/torus.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "engine3d/fixed.h"
 #include "engine3d/scene.h"
 #include "framework/work_arena.h"
+#include "math/hmath.h"
 
 namespace precalc {
 
@@ -35,10 +35,10 @@ void BuildTorus(int32_t R, int32_t K) {
     for (int i = 0; i < kPoints; ++i) {
       const double theta = i * kTubeStep;
       const double phi = j * kRingStep;
-      const double rho = R * std::cos(theta) + K;
-      *v++ = static_cast<int16_t>(RoundEven(rho * std::cos(phi)));
-      *v++ = static_cast<int16_t>(RoundEven(1900.0 * std::sin(theta)));
-      *v++ = static_cast<int16_t>(RoundEven(rho * std::sin(phi)));
+      const double rho = R * hmath::Cos(theta) + K;
+      *v++ = static_cast<int16_t>(RoundEven(rho * hmath::Cos(phi)));
+      *v++ = static_cast<int16_t>(RoundEven(1900.0 * hmath::Sin(theta)));
+      *v++ = static_cast<int16_t>(RoundEven(rho * hmath::Sin(phi)));
     }
   }
   std::memcpy(mesh + engine3d::kMeshVerticesAt, vertices, sizeof vertices);
@@ -69,15 +69,15 @@ void BuildTorus(int32_t R, int32_t K) {
 void BuildCameraPath() {
   int32_t* out = gArena.CameraPath;
   for (int t = 300; t < 300 + static_cast<int>(engine3d::kCameraRecords); ++t, out += 5) {
-    const int32_t px = RoundEven(-2600.0 * std::sin(t * kPathStep));
-    const int32_t pz = RoundEven(-2600.0 * std::cos(t * kPathStep));
-    const int32_t h = RoundEven(1050.0 * std::cos(t * kHeightStep));
-    const int32_t gx = RoundEven(1550.0 * std::sin(t * kSwayStep));
-    const int32_t gz = RoundEven(std::fabs(1550.0 * std::sin(t * kHeightStep)));
+    const int32_t px = RoundEven(-2600.0 * hmath::Sin(t * kPathStep));
+    const int32_t pz = RoundEven(-2600.0 * hmath::Cos(t * kPathStep));
+    const int32_t h = RoundEven(1050.0 * hmath::Cos(t * kHeightStep));
+    const int32_t gx = RoundEven(1550.0 * hmath::Sin(t * kSwayStep));
+    const int32_t gz = RoundEven(hmath::Fabs(1550.0 * hmath::Sin(t * kHeightStep)));
     const double ax = gx + px, az = gz + pz;  // from the camera to the target
-    const int32_t yaw = RoundEven(std::atan2(ax, az) * kRadianToTenth);
-    const int32_t dh = RoundEven(std::sqrt(az * az + ax * ax));
-    const int32_t pitch = -RoundEven(std::atan2(static_cast<double>(h), static_cast<double>(dh)) * kRadianToTenth);
+    const int32_t yaw = RoundEven(hmath::Atan2(ax, az) * kRadianToTenth);
+    const int32_t dh = RoundEven(hmath::Sqrt(az * az + ax * ax));
+    const int32_t pitch = -RoundEven(hmath::Atan2(static_cast<double>(h), static_cast<double>(dh)) * kRadianToTenth);
     const engine3d::CameraRecord r{px, 0, pz, yaw, pitch};
     std::memcpy(out, &r, sizeof r);
   }

@@ -82,9 +82,7 @@ class Run {
 
   // Runs the show with a ball mask that hides nothing; returns the exit code.
   int Play(const std::vector<uint8_t>& song, const char* frameCostMs) {
-    std::ofstream(dir_ / "data" / "module.mxm", std::ios::binary)
-        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
-    std::ofstream(dir_ / "data" / "ball.raw", std::ios::binary) << std::string(65536, '\x40');
+    WriteData(song);
     const std::string cmd = std::string(HORIZON_BINARY) + " --headless --data " + (dir_ / "data").string() +
                             " --frame-cost " + frameCostMs + " --dump-frames " + (dir_ / "dumps").string() +
                             " --log-frames " + (dir_ / "log").string() + " >/dev/null 2>&1";
@@ -92,6 +90,18 @@ class Run {
     if (!WIFEXITED(status)) return -1;
     ReadLog();
     return WEXITSTATUS(status);
+  }
+
+  // Runs the precalculation alone with the same data and returns the whole
+  // WorkArena as it stands after it (empty if the run failed).
+  std::string PrecalculatedArena(const std::vector<uint8_t>& song) {
+    WriteData(song);
+    const fs::path arena = dir_ / "arena";
+    const std::string cmd = std::string(HORIZON_BINARY) + " --headless --data " + (dir_ / "data").string() +
+                            " --precalc-only --dump-arena " + arena.string() + " >/dev/null 2>&1";
+    if (std::system(cmd.c_str()) != 0) return "";
+    std::ifstream dump(arena, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(dump)), std::istreambuf_iterator<char>());
   }
 
   // The part of every presented frame: element n - 1 for frame n (the log and
@@ -110,6 +120,12 @@ class Run {
   }
 
  private:
+  void WriteData(const std::vector<uint8_t>& song) {
+    std::ofstream(dir_ / "data" / "module.mxm", std::ios::binary)
+        .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+    std::ofstream(dir_ / "data" / "ball.raw", std::ios::binary) << std::string(65536, '\x40');
+  }
+
   void ReadLog() {
     std::ifstream log(dir_ / "log");
     std::string line;
@@ -124,13 +140,13 @@ class Run {
 };
 
 // Compares the lines got with the record, or rewrites the record when
-// regenerating. Line by line, so that a failure names the first frame that
-// differs.
-inline void MatchRecord(const fs::path& record, const std::string& got) {
+// regenerating. Line by line, so that a failure names the first frame (or
+// buffer) that differs.
+inline void MatchRecord(const fs::path& record, const std::string& got, const char* fields = "frame part hash") {
   if (Regenerating()) {
     fs::create_directories(record.parent_path());
     std::ofstream(record) << got;
-    std::printf("recorded %zu frames in %s\n", static_cast<size_t>(std::count(got.begin(), got.end(), '\n')),
+    std::printf("recorded %zu lines in %s\n", static_cast<size_t>(std::count(got.begin(), got.end(), '\n')),
                 record.string().c_str());
     return;
   }
@@ -143,7 +159,7 @@ inline void MatchRecord(const fs::path& record, const std::string& got) {
     const bool ha = static_cast<bool>(std::getline(a, la)), hb = static_cast<bool>(std::getline(b, lb));
     if (!ha && !hb) break;
     ++n;
-    ASSERT_EQ(la, lb) << "line " << n << " (frame part hash) of " << record.string();
+    ASSERT_EQ(la, lb) << "line " << n << " (" << fields << ") of " << record.string();
   }
 }
 
