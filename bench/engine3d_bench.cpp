@@ -11,6 +11,7 @@
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
 #include "framework/work_arena.h"
+#include "support/arena.h"
 #include "parts/depth_glow.h"
 #include "precalc/torus.h"
 
@@ -29,8 +30,8 @@ void SetUpWorld() {
   static bool done = false;
   if (done) return;
   done = true;
-  alignas(64) static uint8_t block[framework::kWorkArenaBytes];
-  gArena = framework::LayOutWorkArena(block, 0x200000);
+  static support::ArenaBlock block;
+  block.Use(0x200000);
   // A marbled stand-in texture: smooth bands, so neighbouring texels differ little.
   uint16_t* t = gArena.SoftMarbleTexture;
   for (int v = 0; v < 256; ++v)

@@ -9,6 +9,7 @@
 
 #include "data/artwork.h"
 #include "framework/work_arena.h"
+#include "support/arena.h"
 #include "parts/dissolve_map.h"
 #include "precalc/layers.h"
 #include "precalc/polar_maps.h"
@@ -21,14 +22,14 @@ namespace {
 
 // A whole arena with noisy pictures, maps and textures, made the program's arena.
 framework::WorkArena& Arena() {
-  static std::vector<uint8_t> block = [] {
-    std::vector<uint8_t> b(framework::kWorkArenaBytes);
+  static support::ArenaBlock block;
+  static bool filled = false;
+  if (!filled) {
     std::mt19937 rng(1);
-    for (uint32_t i = 0; i < framework::kBuffersTotal; ++i) b[i] = static_cast<uint8_t>(rng());
-    return b;
-  }();
-  framework::gArena = framework::LayOutWorkArena(block.data(), 0);
-  return framework::gArena;
+    for (uint32_t i = 0; i < framework::kBuffersTotal; ++i) block.data()[i] = static_cast<uint8_t>(rng());
+    filled = true;
+  }
+  return block.Use();
 }
 
 // A 64x64 picture with a palette, as noisy as the artwork may be.

@@ -58,9 +58,9 @@ void RunTicks(benchmark::State& state, uint8_t speed, uint8_t flags) {
   platform::ScopedMachine scope(machine);
   Module m = BusySong(speed, flags);
   const std::vector<uint8_t> file = m.Build();
-  std::string why;
-  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why)) {
-    state.SkipWithError(why.c_str());
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) {
+    state.SkipWithError(why);
     return;
   }
   std::memcpy(machine.Ptr(kModuleAt), file.data(), file.size());

@@ -8,12 +8,16 @@
 // the memcpy beside each part copies half of it, which moves as many bytes.
 #include <benchmark/benchmark.h>
 
+#include <limits>
+
 #include <cstring>
 #include <vector>
 
 #include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
+#include "support/arena.h"
+#include "support/stand_in_cycle.h"
 #include "parts/dissolve_map.h"
 #include "parts/flower_table.h"
 #include "parts/tunnel_cycle.h"
@@ -27,13 +31,11 @@ namespace {
 
 // A whole arena after the precalculation, made the program's arena.
 framework::WorkArena& Arena() {
-  static std::vector<uint8_t> block(framework::kWorkArenaBytes);
+  static support::ArenaBlock block;
   static bool built = false;
-  framework::gArena = framework::LayOutWorkArena(block.data(), 0);
+  block.Use();
   if (!built) {
-    for (int cell = 2; cell <= 10; ++cell) framework::PrecalcCell(cell);
-    parts::BuildDissolveMap();
-    parts::BuildFlowerTable();
+    support::PrecalcForTunnels();
     built = true;
   }
   return framework::gArena;
@@ -49,42 +51,25 @@ constexpr double kFlower = 2 * kLayer + kLayer;  // 32-bit table read, picture w
 
 // Runs a part's own loop, one frame per benchmark iteration: FrameStep 1, the
 // song at `order`, the dissolve held half way so that every frame pays for it.
-class BenchCycle final : public parts::TunnelCycle {
- public:
-  BenchCycle(benchmark::State& state, uint8_t order) : state_(state), order_(order) {}
-  void Start(bool) override {}
-  uint32_t Wait(uint32_t) override {
-    if (!state_.KeepRunning()) framework::LeavePart(framework::PartExit::Left);
-    framework::FrameStep = 1;
-    return 1;
-  }
-  void Present() override {
-    video::OpenThreshold = 100;
-    video::CloseThreshold = 100;
-    benchmark::ClobberMemory();
-  }
-  uint16_t Position() override { return static_cast<uint16_t>(order_ << 8); }
-  void Flash() override {}
-
- private:
-  benchmark::State& state_;
-  uint8_t order_;
-};
-
 void RunPart(benchmark::State& state, void (*part)(parts::TunnelCycle&), uint8_t partIndex, uint8_t order,
              double traffic) {
   Arena();
   framework::PartIndex = partIndex;
   parts::BannerFlag = order >= 3 ? 0 : 1;
-  BenchCycle cycle(state, order);
-  struct Call {
-    void (*part)(parts::TunnelCycle&);
-    BenchCycle& cycle;
-  } call{part, cycle};
-  const auto run = [](void* c) {
-    for (;;) static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle);  // the title tunnel returns after its closing: run it again
+  support::StandInCycle cycle;
+  cycle.record = false;
+  cycle.maxFrames = std::numeric_limits<int>::max();
+  cycle.keepGoing = [&state] { return state.KeepRunning(); };
+  cycle.position = [order](int) { return static_cast<uint16_t>(order << 8); };
+  cycle.onPresent = [] {
+    video::OpenThreshold = 100;
+    video::CloseThreshold = 100;
+    benchmark::ClobberMemory();
   };
-  if (framework::RunPart(run, &call) == framework::PartExit::Ended) state.SkipWithError("the part ended");
+  framework::PartExit how;
+  do how = support::RunOnCycle(part, cycle);  // the title tunnel returns after its closing: run it again
+  while (how == framework::PartExit::Returned);
+  if (how == framework::PartExit::Ended) state.SkipWithError("the part ended");
   state.SetBytesProcessed(static_cast<int64_t>(traffic * static_cast<double>(state.iterations())));
   state.counters["traffic_kB"] = traffic / 1000;
 }

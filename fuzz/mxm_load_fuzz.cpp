@@ -36,8 +36,8 @@ platform::Machine& TheMachine() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   platform::Machine& machine = TheMachine();
-  std::string why;
-  if (!music::CheckModule(data, static_cast<uint32_t>(size), why)) return 0;
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(data, static_cast<uint32_t>(size), why, sizeof why)) return 0;
 
   std::unique_ptr<uint8_t[]> copy(new uint8_t[size]);
   std::memcpy(copy.get(), data, size);

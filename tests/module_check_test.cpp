@@ -158,14 +158,25 @@ class ModuleCheck : public ::testing::TestWithParam<Damage> {};
 TEST_P(ModuleCheck, RefusesWithAReason) {
   const std::vector<uint8_t> f = GetParam().make();
   const std::vector<uint8_t> before = f;
-  std::string why;
-  EXPECT_FALSE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why));
-  EXPECT_NE(why.find(GetParam().why), std::string::npos) << "why: " << why;
+  char why[music::kWhyBytes];
+  EXPECT_FALSE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why, sizeof why));
+  EXPECT_NE(std::string(why).find(GetParam().why), std::string::npos) << "why: " << why;
   EXPECT_EQ(f, before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damaged, ModuleCheck, ::testing::ValuesIn(kDamages),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The reason goes into the caller's buffer and no further: cut short, ended.
+TEST(ModuleCheckReason, IsCutShortToTheBuffer) {
+  const std::vector<uint8_t> f = Built([](Module& m) { m.instruments[0].samples[0].end = 129; });
+  char why[12];
+  std::memset(why, 'x', sizeof why);
+  EXPECT_FALSE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why, 8));
+  EXPECT_STREQ(why, "instrum");
+  EXPECT_EQ(why[8], 'x');
+  EXPECT_FALSE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why, 0)) << "no room: nothing written";
+}
 
 struct Fine {
   const char* name;
@@ -178,9 +189,9 @@ TEST_P(ModuleCheckAccepts, ValidVariations) {
   Module m = Valid();
   GetParam().edit(m);
   const std::vector<uint8_t> f = m.Build();
-  std::string why = "stale";
-  EXPECT_TRUE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why)) << why;
-  EXPECT_EQ(why, "");
+  char why[music::kWhyBytes] = "stale";
+  EXPECT_TRUE(music::CheckModule(f.data(), static_cast<uint32_t>(f.size()), why, sizeof why)) << why;
+  EXPECT_STREQ(why, "");
 }
 
 const Fine kFine[] = {

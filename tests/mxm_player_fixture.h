@@ -39,8 +39,8 @@ class PlayerFixture : public ::testing::Test {
   uint32_t Load(Module& m, uint32_t gusPort = 0) {
     file = m.Build();
     std::memcpy(machine.Ptr(kModuleAt), file.data(), file.size());
-    std::string why;
-    EXPECT_TRUE(music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why)) << why;
+    char why[music::kWhyBytes];
+    EXPECT_TRUE(music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) << why;
     return music::LoadModule(kWorkArea, 65536, kModuleAt, gusPort);
   }
   void Start(Module& m, uint32_t startOrder = 0) {

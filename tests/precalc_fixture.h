@@ -4,27 +4,27 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
+#include <optional>
 #include <random>
-#include <vector>
 
 #include "framework/work_arena.h"
+#include "support/arena.h"
 
 namespace precalc_test {
 
-inline uint8_t* ArenaBlock() {
-  static std::vector<uint8_t> block(framework::kWorkArenaBytes);
-  return block.data();
+inline support::ArenaBlock& Block() {
+  static support::ArenaBlock block;
+  return block;
 }
 
 class ArenaTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = framework::gArena;
-    std::memset(ArenaBlock(), 0, framework::kBuffersTotal);
-    framework::gArena = framework::LayOutWorkArena(ArenaBlock(), 0);
+    saved_.emplace();
+    Block().Clear(framework::kBuffersTotal);
+    Block().Use();
   }
-  void TearDown() override { framework::gArena = saved_; }
+  void TearDown() override { saved_.reset(); }
 
   framework::WorkArena& arena() { return framework::gArena; }
 
@@ -35,7 +35,7 @@ class ArenaTest : public ::testing::Test {
   }
 
  private:
-  framework::WorkArena saved_;
+  std::optional<support::SavedArena> saved_;
 };
 
 }  // namespace precalc_test

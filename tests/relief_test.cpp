@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/work_arena.h"
+#include "support/arena.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
 
@@ -55,14 +56,9 @@ TEST(DrawSineCurve, CurveAboveTheTopIsSkipped) {
 
 class ReliefTables : public ::testing::Test {
  protected:
-  void SetUp() override {
-    block.assign(framework::kWorkArenaBytes, 0);
-    saved = framework::gArena;
-    framework::gArena = framework::LayOutWorkArena(block.data(), 0);
-  }
-  void TearDown() override { framework::gArena = saved; }
-  std::vector<uint8_t> block;
-  framework::WorkArena saved;
+  void SetUp() override { block.Use(); }
+  support::SavedArena saved;
+  support::ArenaBlock block;
 };
 
 TEST_F(ReliefTables, LightMapSpotAndMask) {

@@ -1,6 +1,6 @@
-// Running a tunnel part frame by frame: a cycle that hands out FrameSteps and
-// song positions from a script and records what each presented frame shows,
-// over a whole WorkArena with noisy textures and the real maps.
+// Running a tunnel part frame by frame on the stand-in cycle (FrameSteps and
+// song positions from a script, a record of every presented frame), over a
+// whole WorkArena with noisy textures and the real maps.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -15,89 +15,21 @@
 #include "precalc/polar_maps.h"
 #include "precalc/text.h"
 #include "precalc_fixture.h"
+#include "support/stand_in_cycle.h"
 #include "video/transitions.h"
 
 namespace tunnel_test {
 
-inline constexpr int kPicture = 64000;  // pixels of the 320x200 picture
-
-// What one presented frame showed, and the state around it.
-struct Shown {
-  int frame = 0;  // waits so far (1 = the part's first frame)
-  std::vector<uint16_t> picture;  // rows 0..199, when the cycle keeps pictures
-  uint64_t hash = 0;              // of rows 0..199
-  const char* text = nullptr;     // TextString
-  int32_t viewX = 0, viewY = 0, insetOffset = 0;
-  uint32_t openThreshold = 0, closeThreshold = 0, closing = 0;
-  uint8_t bannerFlag = 0;
-  uint8_t phaseU = 0, phaseV = 0;
-  parts::FlowerView flower;
-};
-
-inline uint64_t HashPicture(const uint16_t* p, int n) {
-  uint64_t h = 1469598103934665603ull;  // FNV-1a over the bytes
-  const auto* b = reinterpret_cast<const uint8_t*>(p);
-  for (int i = 0; i < 2 * n; ++i) h = (h ^ b[i]) * 1099511628211ull;
-  return h;
-}
-
-class ScriptedCycle : public parts::TunnelCycle {
- public:
-  std::vector<uint32_t> steps{1};                         // FrameStep of each frame; the last one repeats
-  std::function<uint16_t(int frame)> position = [](int) -> uint16_t { return 0; };
-  int maxFrames = 2000;                                   // a Wait beyond this ends the script
-  bool keepPictures = false;
-
-  int frames = 0;                 // Waits so far
-  int startCalls = 0;
-  bool tookClock = false;
-  std::vector<Shown> shown;       // every Present
-  std::vector<int> flashes;       // frame of each Flash
-
-  void Start(bool takeClock) override {
-    ++startCalls;
-    tookClock = takeClock;
-  }
-  uint32_t Wait(uint32_t) override {
-    if (frames >= maxFrames) framework::LeavePart(framework::PartExit::Left);  // the script has run out
-    const uint32_t s = steps[static_cast<size_t>(frames) < steps.size() ? frames : steps.size() - 1];
-    ++frames;
-    framework::FrameStep = s;
-    return s;
-  }
-  void Present() override {
-    Shown s;
-    s.frame = frames;
-    const uint16_t* fb = framework::gArena.FrameBuffer;
-    if (keepPictures) s.picture.assign(fb, fb + kPicture);
-    s.hash = HashPicture(fb, kPicture);
-    s.text = precalc::TextString;
-    s.viewX = precalc::ViewX;
-    s.viewY = precalc::ViewY;
-    s.insetOffset = precalc::InsetOffset;
-    s.openThreshold = video::OpenThreshold;
-    s.closeThreshold = video::CloseThreshold;
-    s.closing = video::DissolveClosing;
-    s.bannerFlag = parts::BannerFlag;
-    s.phaseU = precalc::PhaseU;
-    s.phaseV = precalc::PhaseV;
-    s.flower = parts::gFlowerView;
-    shown.push_back(std::move(s));
-  }
-  uint16_t Position() override { return position(frames); }
-  void Flash() override { flashes.push_back(frames); }
-};
+using support::HashPicture;
+using support::kPicture;
+using support::Shown;
+using ScriptedCycle = support::StandInCycle;
 
 // How a scripted run ended.
 enum class Ending { Returned, PartEnded, ScriptEnded };
 
 inline Ending Run(void (*part)(parts::TunnelCycle&), ScriptedCycle& cycle) {
-  struct Call {
-    void (*part)(parts::TunnelCycle&);
-    ScriptedCycle& cycle;
-  } call{part, cycle};
-  const auto run = [](void* c) { static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle); };
-  switch (framework::RunPart(run, &call)) {
+  switch (support::RunOnCycle(part, cycle)) {
     case framework::PartExit::Ended: return Ending::PartEnded;
     case framework::PartExit::Left: return Ending::ScriptEnded;
     default: return Ending::Returned;

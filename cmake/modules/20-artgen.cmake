@@ -4,7 +4,7 @@
 # docs/textures, when run on purpose.
 file(GLOB ARTGEN_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/artgen/*.cpp)
 add_executable(artgen ${ARTGEN_SOURCES})
-target_link_libraries(artgen PRIVATE horizon_core PNG::PNG)
+target_link_libraries(artgen PRIVATE horizon_core horizon_support PNG::PNG)
 target_compile_options(artgen PRIVATE ${HORIZON_WARNINGS})
 
 add_custom_target(artwork

@@ -1,8 +1,6 @@
 #include "demo/demo_main.h"
 
-#include <cfenv>
 #include <cstring>
-#include <string>
 
 #include "framework/frame.h"
 #include "demo/progress.h"
@@ -20,9 +18,18 @@ namespace framework {
 
 namespace {
 
-void PrintLine(const std::string& message) {
-  const std::string line = "    \xFE " + message + "\r\n$";
-  pc::PrintString(line.c_str());
+// "    \xFE " + the texts + CR LF, printed with DOS (cut short to fit the line).
+void PrintLine(const char* message, const char* more = "") {
+  char line[200];
+  uint32_t at = 0;
+  const char* const texts[] = {"    \xFE ", message, more};
+  for (const char* text : texts) {
+    while (*text && at < sizeof line - 3) line[at++] = *text++;
+  }
+  line[at++] = '\r';
+  line[at++] = '\n';
+  line[at] = '$';
+  pc::PrintString(line);
 }
 
 using PartCall = void (*)();
@@ -128,14 +135,13 @@ void DemoMain() {
     ShutDown();
   }
   // A module is outside input: a damaged one is refused before the player follows it.
-  std::string why;
-  if (!music::CheckModule(pc::Ptr(ModuleData), ModuleBytes, why) ||
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(pc::Ptr(ModuleData), ModuleBytes, why, sizeof why) ||
       !music::LoadModule(gArena.linear + BufferOffset(Buffer::PlayerWorkArea), 65536, ModuleData, port)) {
-    PrintLine("module.mxm: " + (why.empty() ? std::string("not an MXM module") : why));
+    PrintLine("module.mxm: ", why[0] ? why : "not an MXM module");
     pc::Exit(1);
   }
-  std::fesetround(FE_TONEAREST);  // the FPU back in its initial state
-  std::feclearexcept(FE_ALL_EXCEPT);
+  pc::ResetFpu();  // the FPU back in its initial state
   music::StartMusic(0);
   ProgressTick();  // cell 16: the bar is full
 

@@ -1,7 +1,6 @@
 // The music player's entry points as the rest of the demo uses them.
 #pragma once
 #include <cstdint>
-#include <string>
 
 namespace music {
 
@@ -11,8 +10,11 @@ uint32_t DetectGus(uint32_t env);
 
 // Checks everything the player will follow in a module file of `bytes` bytes
 // (offsets, counts, rows, envelopes, sample addresses). On failure `why` says
-// what is wrong, in words for a console line.
-bool CheckModule(const uint8_t* module, uint32_t bytes, std::string& why);
+// what is wrong, in words for a console line: written into `why` (`whyBytes`
+// bytes, cut short there, always zero-terminated; empty on success). The file
+// is read in place and left as it is.
+inline constexpr uint32_t kWhyBytes = 128;
+bool CheckModule(const uint8_t* module, uint32_t bytes, char* why, uint32_t whyBytes);
 
 // Loads the module at linear address `module` into the work area at linear
 // address `workArea`. Returns 1 when accepted, 0 when the magic is wrong.

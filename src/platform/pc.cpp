@@ -1,6 +1,8 @@
 // The seam on the virtual PC: every call goes to the current machine.
 #include "platform/pc.h"
 
+#include <cfenv>
+
 #include "platform/dos.h"
 #include "platform/extender.h"
 #include "platform/machine.h"
@@ -14,6 +16,11 @@ uint8_t inp(uint16_t port) { return Current().In8(port); }
 void outp(uint16_t port, uint8_t value) { Current().Out8(port, value); }
 uint16_t inpw(uint16_t port) { return Current().In16(port); }
 void outpw(uint16_t port, uint16_t value) { Current().Out16(port, value); }
+
+void ResetFpu() {
+  std::fesetround(FE_TONEAREST);
+  std::feclearexcept(FE_ALL_EXCEPT);
+}
 
 void cli() { Current().Cli(); }
 void sti() { Current().Sti(); }

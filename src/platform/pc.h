@@ -27,6 +27,10 @@ void sti();
 uint32_t SaveFlags();              // pushf
 void RestoreFlags(uint32_t flags); // popf: may deliver a pending interrupt
 
+// The floating-point unit back in its initial state: round to nearest, all
+// exceptions masked, none pending.
+void ResetFpu();
+
 // Flat 32-bit memory. Linear addresses are what the extender hands out; the
 // first megabyte is conventional memory (real-mode segment:offset reach it).
 uint8_t* Ptr(uint32_t linear);                          // host pointer, unchecked

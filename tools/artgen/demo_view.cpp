@@ -1,6 +1,7 @@
 #include "demo_view.h"
 
 #include "framework/work_arena.h"
+#include "support/arena.h"
 #include "parts/relief_builder.h"
 #include "precalc/layers.h"
 #include "precalc/pixel.h"
@@ -14,8 +15,8 @@ namespace {
 
 constexpr int kPicturePixels = 320 * 200;
 
-std::vector<uint8_t>& Block() {
-  static std::vector<uint8_t> block;
+support::ArenaBlock& Block() {
+  static support::ArenaBlock block;
   return block;
 }
 
@@ -31,9 +32,8 @@ void SetLayerState(int phaseU, int phaseV, int viewX, int viewY) {
 }  // namespace
 
 void BuildDemoArena(const Artwork& art) {
-  std::vector<uint8_t>& block = Block();
-  block.assign(framework::kWorkArenaBytes, 0);  // the start-up clears the arena
-  framework::gArena = framework::LayOutWorkArena(block.data(), 0);
+  Block().Clear();  // the start-up clears the arena
+  Block().Use();
   const framework::WorkArena& a = framework::gArena;
   const std::vector<uint8_t> marble = art.marble.Bytes(), nebula = art.nebula.Bytes();
   const std::vector<uint8_t> banner = art.banner.Bytes(), emblem = art.emblem.Bytes();

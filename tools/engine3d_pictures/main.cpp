@@ -15,6 +15,7 @@
 #include "engine3d/scene.h"
 #include "demo/demo_main.h"
 #include "framework/work_arena.h"
+#include "support/arena.h"
 #include "music/music.h"
 #include "host/png_writer.h"
 #include "parts/greetings.h"
@@ -79,8 +80,8 @@ int main(int argc, char** argv) {
   platform::Machine machine;
   platform::ScopedMachine scope(machine);
 
-  alignas(64) static uint8_t block[framework::kWorkArenaBytes];
-  framework::gArena = framework::LayOutWorkArena(block, 0);
+  static support::ArenaBlock block;
+  block.Use();
   for (int cell = 2; cell <= 12; ++cell) framework::PrecalcCell(cell);
   // The dissolve map only matters for the frames that open and close.
   std::memset(framework::gArena.DissolveMap, 0, 76800);

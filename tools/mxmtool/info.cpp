@@ -94,9 +94,9 @@ int Info(int argc, char** argv) {
     std::fprintf(stderr, "mxmtool info: cannot read %s\n", argv[1]);
     return 1;
   }
-  std::string why;
-  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why)) {
-    std::fprintf(stderr, "mxmtool info: %s: %s\n", argv[1], why.c_str());
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) {
+    std::fprintf(stderr, "mxmtool info: %s: %s\n", argv[1], why);
     return 1;
   }
   MxmHeader h;

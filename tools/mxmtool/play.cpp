@@ -50,9 +50,9 @@ int Play(int argc, char** argv) {
     std::fprintf(stderr, "mxmtool play: cannot read %s\n", file.c_str());
     return 1;
   }
-  std::string why;
-  if (!music::CheckModule(data.data(), static_cast<uint32_t>(data.size()), why)) {
-    std::fprintf(stderr, "mxmtool play: %s: %s\n", file.c_str(), why.c_str());
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(data.data(), static_cast<uint32_t>(data.size()), why, sizeof why)) {
+    std::fprintf(stderr, "mxmtool play: %s: %s\n", file.c_str(), why);
     return 1;
   }
 

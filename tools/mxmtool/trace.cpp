@@ -84,9 +84,9 @@ int Trace(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  std::string why;
-  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why)) {
-    std::fprintf(stderr, "mxmtool trace: %s: %s\n", path, why.c_str());
+  char why[music::kWhyBytes];
+  if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) {
+    std::fprintf(stderr, "mxmtool trace: %s: %s\n", path, why);
     return 1;
   }
 

@@ -15,6 +15,8 @@
 #include "demo/demo_main.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
+#include "support/arena.h"
+#include "support/stand_in_cycle.h"
 #include "host/png_writer.h"
 #include "parts/dissolve_map.h"
 #include "parts/flower_table.h"
@@ -31,41 +33,21 @@ bool WritePng(const std::string& path, const uint16_t* pixels, int width, int he
   return ok;
 }
 
-// One step per frame at a fixed song order; keeps the picture presented at
-// frame `keep` and ends the part there.
-class PictureCycle final : public parts::TunnelCycle {
- public:
-  PictureCycle(uint8_t order, int keep) : order_(order), keep_(keep) {}
-  void Start(bool) override {}
-  uint32_t Wait(uint32_t) override {
-    if (frames_ == keep_) framework::LeavePart(framework::PartExit::Left);  // the picture is kept
-    ++frames_;
-    framework::FrameStep = 1;
-    return 1;
-  }
-  void Present() override {
-    if (frames_ == keep_) kept.assign(framework::gArena.FrameBuffer, framework::gArena.FrameBuffer + 64000);
-  }
-  uint16_t Position() override { return static_cast<uint16_t>(order_ << 8); }
-  void Flash() override {}
-  std::vector<uint16_t> kept;
-
- private:
-  uint8_t order_;
-  int keep_;
-  int frames_ = 0;
-};
-
 bool Picture(const std::string& path, void (*part)(parts::TunnelCycle&), uint8_t partIndex, uint8_t order,
              int keep) {
   framework::PartIndex = partIndex;
-  PictureCycle cycle(order, keep);
-  struct Call {
-    void (*part)(parts::TunnelCycle&);
-    PictureCycle& cycle;
-  } call{part, cycle};
-  framework::RunPart([](void* c) { static_cast<Call*>(c)->part(static_cast<Call*>(c)->cycle); }, &call);
-  if (cycle.kept.empty() || !WritePng(path, cycle.kept.data(), 320, 200)) {
+  // One step per frame at a fixed song order; the picture presented at frame
+  // `keep` is kept and the part stops there.
+  support::StandInCycle cycle;
+  cycle.record = false;
+  cycle.maxFrames = keep;
+  cycle.position = [order](int) { return static_cast<uint16_t>(order << 8); };
+  std::vector<uint16_t> kept;
+  cycle.onPresent = [&] {
+    if (cycle.frames == keep) kept.assign(framework::gArena.FrameBuffer, framework::gArena.FrameBuffer + 64000);
+  };
+  support::RunOnCycle(part, cycle);
+  if (kept.empty() || !WritePng(path, kept.data(), 320, 200)) {
     std::fprintf(stderr, "tunnel_pictures: could not write %s\n", path.c_str());
     return false;
   }
@@ -80,11 +62,9 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string dir = argv[1];
-  std::vector<uint8_t> block(framework::kWorkArenaBytes);
-  framework::gArena = framework::LayOutWorkArena(block.data(), 0);
-  for (int cell = 2; cell <= 10; ++cell) framework::PrecalcCell(cell);
-  parts::BuildDissolveMap();
-  parts::BuildFlowerTable();
+  support::ArenaBlock block;
+  block.Use();
+  support::PrecalcForTunnels();
 
   bool ok = true;
   ok &= Picture(dir + "/title_tunnel_banner.png", parts::RunTitleTunnel, 6, 0, 40);
