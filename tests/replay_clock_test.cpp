@@ -46,6 +46,37 @@ TEST(ReplayClock, EndsAfterTheLogsLastFrameAsIfEscapeWereHeld) {
   EXPECT_EQ(FirstDifference(lines, Lines(dir / "replayed.log")), "");
 }
 
+// On a slower PC the song can move on to the next row while a frame is being
+// presented; the log has the row read after the present.
+TEST(ReplayClock, WaitsForTheSongWhereItMovedOnDuringAPresent) {
+  TempDir dir("replay-row");
+  ASSERT_EQ(Horizon("--escape-at 5 --log-frames " + (dir / "run.log").string()).code, 0);
+  std::vector<std::string> lines = Lines(dir / "run.log");
+  const auto field = [](const std::string& line, const std::string& name) {
+    const size_t at = line.find("\"" + name + "\":") + name.size() + 3;
+    return std::make_pair(at, line.find_first_of(",}", at));
+  };
+  const auto value = [&](const std::string& line, const std::string& name) {
+    const auto [at, end] = field(line, name);
+    return line.substr(at, end - at);
+  };
+  int changed = 0;
+  for (size_t k = 100; k + 1 < lines.size() && changed < 3; ++k) {
+    if (value(lines[k], "order") != value(lines[k + 1], "order") || value(lines[k], "row") == value(lines[k + 1], "row"))
+      continue;
+    const auto [at, end] = field(lines[k], "row");
+    lines[k].replace(at, end - at, value(lines[k + 1], "row"));
+    ++changed;
+    k += 20;
+  }
+  ASSERT_EQ(changed, 3);
+  framelogs::WriteLines(dir / "slow.log", lines);
+  const framelogs::Result r =
+      Horizon("--replay-clock " + (dir / "slow.log").string() + " --log-frames " + (dir / "replayed.log").string());
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(FirstDifference(lines, Lines(dir / "replayed.log")), "");
+}
+
 TEST(ReplayClock, ALogItCannotFollowIsReportedWithTheFrame) {
   TempDir dir("replay-behind");
   ASSERT_EQ(Horizon("--escape-at 5 --log-frames " + (dir / "run.log").string()).code, 0);

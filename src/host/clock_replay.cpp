@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "framework/frame.h"
+#include "music/music.h"
 #include "music/player.h"
 #include "parts/torus_flight.h"
 #include "parts/tunnel_parts.h"
@@ -22,6 +23,8 @@ constexpr uint8_t kLatchCounter0 = 0x00;
 constexpr uint32_t kReliefDivisor = 41943;  // relief_light.cpp
 constexpr int kMaxApproaches = 64;           // each one closes in on the wanted reading
 constexpr int kMaxRehearsals = 4;
+constexpr int kMaxTicksToPosition = 64;
+constexpr uint32_t kPitCountsPerSecond = platform::kPitHz;
 
 // The first clock reading of a frame that gets `step` steps ending at `clock`:
 // the middle of the window of such readings.
@@ -149,6 +152,24 @@ void ClockReplay::OnPort(bool write, uint16_t port, uint32_t value) {
   m.Cli();
   if (flags & 0x200) m.RestoreFlags(flags);
   inPort_ = false;
+}
+
+// A slower PC spends time presenting, and the song may move on meanwhile; the
+// position after the present is what the log and the part's end test read.
+// The run waits, tick by tick, until the song has reached where the log says,
+// at most until the next frame's clock.
+void ClockReplay::CatchUpWithPosition() {
+  if (presented_ >= lines_.size() || !m_) return;
+  const FrameLine& line = lines_[presented_];
+  const uint16_t logged = static_cast<uint16_t>(((line.order & 0xFF) << 8) | (line.row & 0xFF));
+  const uint32_t limit = presented_ + 1 < lines_.size() ? lines_[presented_ + 1].clock : line.clock + kPitCountsPerSecond;
+  platform::Machine& m = *m_;
+  // Only forward: a position past the logged one (a tick dropped on the other PC) stays.
+  for (int i = 0; i < kMaxTicksToPosition && music::MusicPosition() < logged; ++i) {
+    const platform::Clock next = m.pit().NextEventTime();
+    if (static_cast<int32_t>(limit - ClockAt(next)) <= 0) return;
+    m.IdleUntil(next);
+  }
 }
 
 void ClockReplay::Presented() {

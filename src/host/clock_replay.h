@@ -31,7 +31,9 @@ class ClockReplay {
   bool Rehearse(const std::function<void(ClockReplay&)>& run, std::string& error);
   void Attach(platform::Machine& m);
   void Detach();
-  // After each PresentFrame.
+  // After each PresentFrame: first CatchUpWithPosition (before the frame is
+  // logged), then Presented.
+  void CatchUpWithPosition();
   void Presented();
   // Where the run left the log, "" when it followed it to the end.
   std::string Divergence() const;

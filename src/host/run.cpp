@@ -34,6 +34,7 @@ bool gPrecalcOnly = false;
 bool gDumpFailed = false;
 
 void OnPresent() {
+  if (gReplay) gReplay->CatchUpWithPosition();
   if (gFrameLog) gFrameLog->Frame();
   if (gReplay) gReplay->Presented();
   if (gVideo) gVideo->OnPresent();
