@@ -6,7 +6,7 @@ set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev ffmpeg)
 web_pkgs=(emscripten nodejs)
-test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps
+test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps dosbox xdotool
            "${web_pkgs[@]}" chromium chromium-driver python3-selenium imagemagick sox libxmp-dev libopenmpt-dev openmpt123 bomberclone-data flobopuyo ballz-data)
 
 want=("${build_pkgs[@]}")
