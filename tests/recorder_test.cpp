@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -77,35 +78,86 @@ class Recording : public ::testing::Test {
   fs::path dir_;
 };
 
-// 1 s of a 60 Hz mode: 70 frames, where each 1/70 s shows the last retrace
-// before it, so one retrace in six is shown twice.
-TEST_F(Recording, SixtyHertzIsRepeatedIntoSeventyFramesPerSecond) {
-  const fs::path out = dir_ / "sixty.mp4";
-  Recorder r;
-  std::string error;
-  ASSERT_TRUE(r.Open(out.string(), error)) << error;
+// A picture that shows `k` in binary: one black or white stripe per bit.
+platform::Picture Stripes(int k) {
   platform::Picture pic;
   pic.Resize(6, 1);
-  for (int k = 0; k < 60; ++k) {
-    for (int bit = 0; bit < 6; ++bit)  // retrace k in binary, one black or white stripe per bit
-      std::fill_n(pic.rgb.begin() + bit * 3, 3, static_cast<uint8_t>((k >> (5 - bit)) & 1 ? 255 : 0));
-    r.Retrace(static_cast<platform::Clock>(k) * platform::kPitHz / 60, pic);
-  }
-  ASSERT_TRUE(r.Finish(platform::kPitHz - 1, error)) << error;
-  ASSERT_TRUE(fs::exists(out));
-  EXPECT_FALSE(fs::exists(out.string() + ".video.part"));
-  EXPECT_EQ(Probe(out, "stream=r_frame_rate"), "70/1");
-  EXPECT_EQ(Probe(out, "stream=width,height"), "1280\n960");
+  for (int bit = 0; bit < 6; ++bit)
+    std::fill_n(pic.rgb.begin() + bit * 3, 3, static_cast<uint8_t>((k >> (5 - bit)) & 1 ? 255 : 0));
+  return pic;
+}
 
-  // Decode the stripes again and read back which retrace each frame shows.
+// The film decoded again: which stripes number each frame shows.
+std::vector<int> ShownNumbers(const fs::path& film) {
   const std::string rgb =
-      Capture("ffmpeg -v error -i '" + out.string() + "' -vf scale=6:1:flags=area -pix_fmt rgb24 -f rawvideo -");
-  ASSERT_EQ(rgb.size(), 70u * 6 * 3);
-  for (int n = 0; n < 70; ++n) {
-    int shown = 0;
-    for (int bit = 0; bit < 6; ++bit) shown = shown * 2 + (static_cast<uint8_t>(rgb[(n * 6 + bit) * 3]) > 128);
-    EXPECT_EQ(shown, n * 60 / 70) << "frame " << n;
+      Capture("ffmpeg -v error -i '" + film.string() + "' -fps_mode passthrough -vf scale=6:1:flags=area -pix_fmt rgb24 -f rawvideo -");
+  std::vector<int> shown;
+  for (size_t n = 0; (n + 1) * 18 <= rgb.size(); ++n) {
+    int k = 0;
+    for (int bit = 0; bit < 6; ++bit) k = k * 2 + (static_cast<uint8_t>(rgb[(n * 6 + bit) * 3]) > 128);
+    shown.push_back(k);
   }
+  return shown;
+}
+
+std::vector<long long> Numbers(const std::string& lines) {
+  std::vector<long long> v;
+  std::istringstream in(lines);
+  for (std::string line; std::getline(in, line);)
+    if (!line.empty()) v.push_back(std::stoll(line));
+  return v;
+}
+
+// Retraces of a 70 Hz mode, a 60 Hz mode set at an odd moment, and 70 Hz
+// again: each retrace is one frame of the film, at its own time, none shown
+// twice; the sound's click at one retrace is heard with its picture.
+TEST_F(Recording, EachRetraceIsOneFrameAtItsOwnTime) {
+  const fs::path out = dir_ / "retraces.mp4";
+  Recorder r;
+  std::string error;
+  ASSERT_TRUE(r.Open(out.string(), 23, error)) << error;
+  std::vector<platform::Clock> retraces;
+  const auto run = [&](platform::Clock origin, uint32_t hz, int count) {
+    for (int k = 1; k <= count; ++k) retraces.push_back(origin + k * platform::kPitHz / hz);
+  };
+  run(0, 70, 20);
+  run(retraces.back() + 5000, 60, 25);
+  run(retraces.back() + 123, 70, 12);
+  const size_t click = 30;  // the retrace whose picture comes with a click
+  platform::Clock soundAt = 0;
+  r.SetSound({Recorder::kSoundRate, [&](platform::Clock upTo, std::vector<int16_t>& samples) {
+                for (; soundAt < upTo; soundAt += platform::kPitHz / Recorder::kSoundRate) {
+                  const bool loud = soundAt >= retraces[click] && soundAt < retraces[click] + platform::kPitHz / 100;
+                  samples.insert(samples.end(), 2, static_cast<int16_t>(loud ? 20000 : 0));
+                }
+              }});
+  for (size_t k = 0; k < retraces.size(); ++k) r.Retrace(retraces[k], Stripes(static_cast<int>(k) + 1));
+  const platform::Clock end = retraces.back() + 40000;
+  ASSERT_TRUE(r.Finish(end, error)) << error;
+  ASSERT_TRUE(fs::exists(out));
+  for (const auto& f : fs::directory_iterator(dir_))
+    EXPECT_EQ(f.path().string().find(".part"), std::string::npos) << f.path();
+  EXPECT_EQ(Probe(out, "stream=width,height"), "1280\n960");
+  EXPECT_EQ(Probe(out, "stream=time_base"), "1/1193182");  // PIT counts: the retraces exactly
+
+  // Black from the start of the film, then every retrace once, in order.
+  const std::vector<int> shown = ShownNumbers(out);
+  ASSERT_EQ(shown.size(), retraces.size() + 1);
+  for (size_t n = 0; n < shown.size(); ++n) EXPECT_EQ(shown[n], static_cast<int>(n)) << "frame " << n;
+  const std::vector<long long> pts = Numbers(Probe(out, "frame=pts"));
+  ASSERT_EQ(pts.size(), retraces.size() + 1);
+  EXPECT_EQ(pts[0], 0);
+  for (size_t k = 0; k < retraces.size(); ++k) EXPECT_EQ(pts[k + 1], static_cast<long long>(retraces[k])) << k;
+  EXPECT_NEAR(std::stod(Probe(out, "stream=duration")), static_cast<double>(end) / platform::kPitHz, 0.001);
+
+  // The click, found in the decoded sound track, against its picture's time.
+  const std::string pcm = Capture("ffmpeg -v error -i '" + out.string() + "' -ac 1 -ar 44100 -f s16le -");
+  size_t first = 0;
+  while (first * 2 + 1 < pcm.size() &&
+         std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first * 2]) | pcm[first * 2 + 1] << 8)) < 5000)
+    ++first;
+  ASSERT_LT(first * 2 + 1, pcm.size()) << "no click in the sound track";
+  EXPECT_NEAR(first / 44100.0, static_cast<double>(retraces[click]) / platform::kPitHz, 0.030);
 }
 
 TEST_F(Recording, TheRunWritesAPlayableFilm) {
@@ -114,7 +166,6 @@ TEST_F(Recording, TheRunWritesAPlayableFilm) {
   ASSERT_TRUE(fs::exists(film));
   EXPECT_EQ(Probe(film, "stream=codec_name"), "h264");
   EXPECT_EQ(Probe(film, "stream=width,height"), "1280\n960");
-  EXPECT_EQ(Probe(film, "stream=r_frame_rate"), "70/1");
   EXPECT_EQ(Probe(film, "stream=pix_fmt"), "yuv420p");
   // Escape is held from 3 s of music time on: the film ends soon after.
   const double duration = std::stod(Probe(film, "format=duration"));
@@ -124,6 +175,12 @@ TEST_F(Recording, TheRunWritesAPlayableFilm) {
   EXPECT_NEAR(frames, duration * 70, 2);
   for (const auto& f : fs::directory_iterator(dir_))
     EXPECT_EQ(f.path().string().find(".part"), std::string::npos) << f.path();  // no temporary left
+  // The rate factor reaches the encoder: a coarser one makes a much smaller film.
+  const fs::path coarse = dir_ / "coarse.mp4";
+  ASSERT_EQ(Horizon("--headless --data '" + data.string() + "' --escape-at 3 --record-quality 40 --record '" +
+                    coarse.string() + "'"),
+            0);
+  EXPECT_LT(fs::file_size(coarse) * 2, fs::file_size(film));
 }
 
 TEST_F(Recording, OutputProblemsAreReportedBeforeTheDemoStarts) {

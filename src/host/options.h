@@ -18,6 +18,7 @@ struct Options {
   bool precalcOnly = false;      // stop after the precalculation
   std::string videoCard = "default";
   std::string record;            // MP4 file
+  int recordQuality = 23;        // its x264 constant rate factor
   std::string framesDir;         // numbered PNG files of the monitor
   std::string dumpFramesDir;     // raw FrameBuffer at every PresentFrame
   std::string wav;               // the card's output

@@ -41,6 +41,17 @@ pid_t Spawn(const std::string& program, const std::vector<std::string>& args, in
   return rc == 0 ? pid : -1;
 }
 
+// ffmpeg's option strings separate filters with commas: the expression's own
+// commas are escaped.
+std::string EscapeCommas(const std::string& s) {
+  std::string out;
+  for (char c : s) {
+    if (c == ',') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
 bool WaitOk(pid_t pid) {
   int status = 0;
   while (waitpid(pid, &status, 0) < 0) {
@@ -68,9 +79,47 @@ std::string FindFfmpeg() {
   return "";
 }
 
+std::string FrameTimeExpression(const std::vector<platform::Clock>& times, const std::string& index) {
+  // A mode's retraces lie at origin + floor(k * kPitHz / hz): counted from a
+  // frame `a`, at times[a] + floor(((n - a) * kPitHz + phase) / hz) for one
+  // phase below hz. Each piece takes the first step as such a refresh where
+  // it is one, finds the phases that fit, and runs as far as one still fits.
+  std::string sum;
+  for (size_t a = 0; a < times.size();) {
+    uint64_t num = 1, den = 1;
+    if (a + 1 < times.size()) {
+      const platform::Clock delta = times[a + 1] - times[a];
+      const uint64_t hz = delta ? (platform::kPitHz + delta / 2) / delta : 0;
+      if (hz > 0 && hz < 1000 && platform::kPitHz / hz + 1 >= delta && platform::kPitHz / hz <= delta)
+        num = platform::kPitHz, den = hz;
+      else
+        num = delta;
+    }
+    std::vector<uint64_t> phases;
+    for (uint64_t r = 0; r < den; ++r) phases.push_back(r);
+    size_t b = a + 1;
+    for (std::vector<uint64_t> fit; b < times.size(); ++b, phases.swap(fit)) {
+      fit.clear();
+      for (uint64_t r : phases)
+        if (times[a] + ((b - a) * num + r) / den == times[b]) fit.push_back(r);
+      if (fit.empty()) break;
+    }
+    // The first piece also serves the frames before frame 0 (the encoder's
+    // decode times begin there), the last one those after the end.
+    const std::string lo = a == 0 ? "-1e9" : std::to_string(a);
+    const std::string hi = b == times.size() ? "1e9" : std::to_string(b - 1);
+    if (!sum.empty()) sum += "+";
+    sum += "between(ld(0)," + lo + "," + hi + ")*(" + std::to_string(times[a]) + "+floor(((ld(0)-" +
+           std::to_string(a) + ")*" + std::to_string(num) + "+" + std::to_string(phases.front()) + ")/" +
+           std::to_string(den) + "))";
+    a = b;
+  }
+  return "(st(0," + index + ");" + sum + ")";
+}
+
 Recorder::~Recorder() { Discard(); }
 
-bool Recorder::Open(const std::string& path, std::string& error) {
+bool Recorder::Open(const std::string& path, int quality, std::string& error) {
   path_ = path;
   finalTemp_ = path + ".part";
   videoTemp_ = path + ".video.part";
@@ -92,15 +141,20 @@ bool Recorder::Open(const std::string& path, std::string& error) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return false;
   }
+  // A picture is 1.8 MB: a pipe of a few of the default 64 KiB would cost a
+  // switch to ffmpeg every few rows. Where the system allows no more, the
+  // default stays.
+  for (int size : {4 << 20, 1 << 20})
+    if (fcntl(fds[1], F_SETPIPE_SZ, size) >= 0) break;
   std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a write error
-  const std::string size = std::to_string(kWidth) + "x" + std::to_string(kHeight);
+  // The pipe's rate is nominal: the frames get their retrace times when the
+  // film is muxed. The track counts in PIT ticks, so that those fit exactly.
   child_ = Spawn(ffmpeg_,
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s", size, "-r",
-                  std::to_string(kFps), "-i", "pipe:0", "-vf",
+                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
+                  std::to_string(kPipeWidth) + "x" + std::to_string(kPipeHeight), "-r", "70", "-i", "pipe:0", "-vf",
                   "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":flags=neighbor", "-c:v",
-                  "libx264", "-preset", "veryfast", "-crf", "18", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
-                  "-f", "mp4",
-                  FileUrl(videoTemp_)},
+                  "libx264", "-preset", "veryfast", "-crf", std::to_string(quality), "-pix_fmt", "yuv420p",
+                  "-video_track_timescale", std::to_string(platform::kPitHz), "-f", "mp4", FileUrl(videoTemp_)},
                  fds[0]);
   close(fds[0]);
   if (child_ < 0) {
@@ -109,19 +163,17 @@ bool Recorder::Open(const std::string& path, std::string& error) {
     return false;
   }
   pipe_ = fds[1];
-  last_.Resize(kWidth, kHeight);  // black until the first retrace
-  std::memset(last_.rgb.data(), 0, last_.rgb.size());
+  slots_.resize(4);  // a few pictures in hand while the writer waits for ffmpeg
+  writer_ = std::thread(&Recorder::Writer, this);
   return true;
 }
 
 bool Recorder::WriteFrame(const uint8_t* rgb) {
-  if (failed_ || pipe_ < 0) return false;
-  size_t left = static_cast<size_t>(kWidth) * kHeight * 3;
+  size_t left = static_cast<size_t>(kPipeWidth) * kPipeHeight * 3;
   while (left > 0) {
     const ssize_t n = write(pipe_, rgb, left);
     if (n < 0) {
       if (errno == EINTR) continue;
-      failed_ = true;
       return false;
     }
     rgb += n;
@@ -130,14 +182,50 @@ bool Recorder::WriteFrame(const uint8_t* rgb) {
   return true;
 }
 
-// Slot n covers machine time from n / 70 s: it shows the last picture before it.
-void Recorder::EmitUpTo(platform::Clock t, bool inclusive) {
+// The writer thread: widens each picture and hands it to ffmpeg. After a
+// failed write it only frees the slots, so that the run is never held up.
+void Recorder::Writer() {
+  platform::Picture wide;
+  std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    const platform::Clock slotTime = slot_ * platform::kPitHz / kFps;
-    if (inclusive ? slotTime > t : slotTime >= t) return;
-    if (!WriteFrame(last_.rgb.data())) return;
-    ++slot_;
+    changed_.wait(lock, [this] { return slots_[tail_].full || closing_; });
+    if (!slots_[tail_].full) return;
+    const bool skip = writeFailed_;
+    lock.unlock();
+    bool ok = true;
+    if (!skip) {
+      platform::ScaleNearest(slots_[tail_].picture, kPipeWidth, kPipeHeight, wide);
+      ok = WriteFrame(wide.rgb.data());
+    }
+    lock.lock();
+    if (!ok) writeFailed_ = true;
+    slots_[tail_].full = false;
+    tail_ = (tail_ + 1) % slots_.size();
+    changed_.notify_all();
   }
+}
+
+void Recorder::Queue(const platform::Picture& picture) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  changed_.wait(lock, [this] { return !slots_[head_].full; });
+  Slot& slot = slots_[head_];
+  lock.unlock();
+  slot.picture.Resize(picture.width, picture.height);  // the writer leaves an empty slot alone
+  if (!picture.rgb.empty()) std::memcpy(slot.picture.rgb.data(), picture.rgb.data(), picture.rgb.size());
+  lock.lock();
+  slot.full = true;
+  head_ = (head_ + 1) % slots_.size();
+  changed_.notify_all();
+}
+
+void Recorder::StopWriter() {
+  if (!writer_.joinable()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closing_ = true;
+  }
+  changed_.notify_all();
+  writer_.join();
 }
 
 void Recorder::TakeSound(platform::Clock upTo) {
@@ -162,8 +250,12 @@ void Recorder::TakeSound(platform::Clock upTo) {
 
 void Recorder::Retrace(platform::Clock at, const platform::Picture& monitor) {
   if (pipe_ < 0) return;
-  EmitUpTo(at, false);
-  platform::ScaleNearest(monitor, kWidth, kHeight, last_);
+  if (times_.empty() && at > 0) {  // black until the first retrace
+    Queue(platform::Picture{});
+    times_.push_back(0);
+  }
+  Queue(monitor);
+  times_.push_back(at);
   TakeSound(at);
 }
 
@@ -172,13 +264,17 @@ bool Recorder::Finish(platform::Clock end, std::string& error) {
     error = "the recording was not started";
     return false;
   }
-  EmitUpTo(end, slot_ == 0);
+  if (times_.empty()) {
+    Queue(platform::Picture{});
+    times_.push_back(0);
+  }
   TakeSound(end);
+  StopWriter();
   close(pipe_);
   pipe_ = -1;
   const bool videoOk = WaitOk(child_);
   child_ = -1;
-  bool ok = videoOk && !failed_;
+  bool ok = videoOk && !failed_ && !writeFailed_;
   if (wav_) {
     uint8_t header[44];
     WavHeader(header, sound_.rate, wavSamples_ / 2);
@@ -186,16 +282,23 @@ bool Recorder::Finish(platform::Clock end, std::string& error) {
     ok = std::fclose(wav_) == 0 && ok;
     wav_ = nullptr;
   }
-  if (ok && wavSamples_ > 0) {
-    const pid_t mux = Spawn(ffmpeg_,
-                            {"-hide_banner", "-loglevel", "error", "-y", "-i", FileUrl(videoTemp_), "-i",
-                             FileUrl(wavTemp_), "-map", "0:v:0", "-map", "1:a:0", "-c:v", "copy", "-c:a", "aac", "-b:a",
-                             "192k", "-movflags", "+faststart", "-f", "mp4", FileUrl(finalTemp_)},
-                            -1);
+  if (ok) {
+    // Every frame gets its retrace's time (the last one lasts to the end).
+    std::vector<platform::Clock> times = times_;
+    times.push_back(std::max(end, times.back() + 1));
+    const auto at = [&](const std::string& index) { return EscapeCommas(FrameTimeExpression(times, index)); };
+    const std::string timing = "setts=pts=" + at("round(PTS*TB*70)") + ":dts=" + at("round(DTS*TB*70)") +
+                               ":duration=" + at("round(PTS*TB*70)+1") + "-" + at("round(PTS*TB*70)") +
+                               ":time_base=1/" + std::to_string(platform::kPitHz);
+    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-copyts", "-i", FileUrl(videoTemp_)};
+    if (wavSamples_ > 0) args.insert(args.end(), {"-i", FileUrl(wavTemp_)});
+    args.insert(args.end(), {"-map", "0:v:0", "-c:v", "copy", "-bsf:v", timing, "-video_track_timescale",
+                             std::to_string(platform::kPitHz)});
+    if (wavSamples_ > 0) args.insert(args.end(), {"-map", "1:a:0", "-c:a", "aac", "-b:a", "192k"});
+    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", FileUrl(finalTemp_)});
+    const pid_t mux = Spawn(ffmpeg_, args, -1);
     ok = mux >= 0 && WaitOk(mux);
     ok = ok && std::rename(finalTemp_.c_str(), path_.c_str()) == 0;
-  } else if (ok) {
-    ok = std::rename(videoTemp_.c_str(), path_.c_str()) == 0;
   }
   if (!ok) error = "could not finish the recording " + path_ + (videoOk ? "" : " (ffmpeg failed)");
   Discard();
@@ -203,6 +306,7 @@ bool Recorder::Finish(platform::Clock end, std::string& error) {
 }
 
 void Recorder::Discard() {
+  StopWriter();
   if (pipe_ >= 0) {
     close(pipe_);
     pipe_ = -1;

@@ -74,7 +74,7 @@ bool VideoOutput::Prepare(const Options& o, std::string& error) {
   dumpDir_ = o.dumpFramesDir;
   if (!o.record.empty()) {
     recorder_ = std::make_unique<Recorder>();
-    if (!recorder_->Open(o.record, error)) {
+    if (!recorder_->Open(o.record, o.recordQuality, error)) {
       recorder_.reset();
       return false;
     }
