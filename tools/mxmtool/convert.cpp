@@ -1,5 +1,6 @@
 // mxmtool convert IN.xm OUT.mxm: an XM module into the player's format.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -8,32 +9,54 @@
 #include <vector>
 
 #include "command.h"
+#include "xm/card_fit.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_reader.h"
 
 namespace {
 
+constexpr const char* kUsage = "usage: mxmtool convert [--quiet] [--fit] [--gus-memory KB] IN.xm OUT.mxm\n";
+
 int Convert(int argc, char** argv) {
-  bool quiet = false;
+  bool quiet = false, fit = false;
+  uint64_t memory = xm::kCardMemory;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
       std::printf(
-          "usage: mxmtool convert [--quiet] IN.xm OUT.mxm\n\n"
+          "%s\n"
           "Converts an XM module (FastTracker 2 format 1.04) into an MXM module for the\n"
           "demo's player. Effects the player does not play are left out and listed, with\n"
           "their count and first order, row and channel. A module that does not fit the\n"
           "player (more than 32 channels or 128 instruments, samples beyond the card's\n"
-          "1 MB) or a damaged XM file is refused and no output is written.\n");
+          "memory, a 16-bit sample longer than a 256 KB bank) or a damaged XM file is\n"
+          "refused and no output is written.\n\n"
+          "  --fit             make the samples fit the card: 16-bit samples to 8-bit while\n"
+          "                    that is enough, then the largest at half their rate (an\n"
+          "                    octave higher relative note, so the pitch stays; loops and\n"
+          "                    sample offsets halved); every change is listed\n"
+          "  --gus-memory KB   the card's memory to fit: 256, 512 or 1024 (default)\n"
+          "  --quiet           print nothing but errors\n",
+          kUsage);
       return 0;
     }
-    if (!std::strcmp(argv[i], "--quiet") || !std::strcmp(argv[i], "-q"))
+    if (!std::strcmp(argv[i], "--quiet") || !std::strcmp(argv[i], "-q")) {
       quiet = true;
-    else
+    } else if (!std::strcmp(argv[i], "--fit")) {
+      fit = true;
+    } else if (!std::strcmp(argv[i], "--gus-memory")) {
+      const char* kb = i + 1 < argc ? argv[++i] : "";
+      if (std::strcmp(kb, "256") && std::strcmp(kb, "512") && std::strcmp(kb, "1024")) {
+        std::fprintf(stderr, "mxmtool convert: --gus-memory takes 256, 512 or 1024 (KB)\n");
+        return 2;
+      }
+      memory = std::strtoull(kb, nullptr, 10) * 1024;
+    } else {
       files.push_back(argv[i]);
+    }
   }
   if (files.size() != 2) {
-    std::fprintf(stderr, "usage: mxmtool convert [--quiet] IN.xm OUT.mxm\n");
+    std::fputs(kUsage, stderr);
     return 2;
   }
   const std::string in = files[0], out = files[1];
@@ -48,6 +71,26 @@ int Convert(int argc, char** argv) {
   if (!xm::ReadXm(data.data(), data.size(), module, error)) {
     std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
     return 1;
+  }
+  // Samples the card cannot hold: refused, or reduced with --fit.
+  std::vector<std::string> fitted;
+  if (const xm::CardLayout layout = xm::LayOutSamples(module); !layout.Fits(memory)) {
+    if (!fit) {
+      const std::string why =
+          layout.longInstrument >= 0
+              ? "instrument " + std::to_string(layout.longInstrument + 1) + " sample " +
+                    std::to_string(layout.longSample) + ": a 16-bit sample of " + std::to_string(layout.longPoints) +
+                    " points does not fit one 256 KB bank of the card"
+              : "the samples need " + std::to_string(layout.Bytes()) + " bytes, more than the card's " +
+                    std::to_string(memory / 1024) + " KB";
+      std::fprintf(stderr, "mxmtool convert: %s: %s (--fit reduces the samples until they fit)\n", in.c_str(),
+                   why.c_str());
+      return 1;
+    }
+    if (!xm::FitToCard(module, memory, fitted, error)) {
+      std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
+      return 1;
+    }
   }
   std::vector<uint8_t> mxm;
   xm::ConvertReport report;
@@ -79,6 +122,7 @@ int Convert(int argc, char** argv) {
     std::printf("%s: %u channels, %u positions, %u patterns, %zu instruments, %u samples, %s pitch\n",
                 out.c_str(), module.channels, module.songLength, report.patterns, module.instruments.size(),
                 report.samples, (module.flags & xm::Module::kLinear) ? "linear" : "period");
+    for (const std::string& line : fitted) std::printf("fitted: %s\n", line.c_str());
     std::fputs(xm::FormatReport(report).c_str(), stdout);
   }
   return 0;

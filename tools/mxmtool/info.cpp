@@ -84,6 +84,14 @@ std::string MapRanges(const uint8_t* map) {
   return out;
 }
 
+// The card byte after a sample's last (its end address is the guard point's):
+// 16-bit addresses are word addresses inside their 256 KB bank.
+uint32_t SampleReach(const MxmSample& s) {
+  const uint32_t end = music::Address24(s.end);
+  if (!(s.mode & music::kModeSixteenBit)) return end + 1;
+  return ((end & 0xC0000) | ((end & 0x1FFFF) << 1)) + 2;
+}
+
 int Info(int argc, char** argv) {
   if (argc != 2 || !std::strcmp(argv[1], "--help")) {
     std::fprintf(argc == 2 ? stdout : stderr, "usage: mxmtool info FILE\n");
@@ -131,6 +139,7 @@ int Info(int argc, char** argv) {
 
   std::printf("\ninstruments:\n");
   uint64_t instrumentBytes = 0;
+  std::vector<std::pair<std::string, uint32_t>> reach;  // each sample, and the card byte after its last
   for (uint32_t n = 1; n <= h.instrumentCount; ++n) {
     MxmInstrument ins;
     std::memcpy(&ins, f + h.instruments[n - 1], sizeof ins);
@@ -151,6 +160,7 @@ int Info(int argc, char** argv) {
                   (s.mode & music::kModeSixteenBit) ? "16-bit" : " 8-bit",
                   (s.mode & 0x10) ? " bidi loop" : (s.mode & 0x08) ? " loop     " : "          ", s.volume, s.pan,
                   s.pitchOffset);
+      reach.emplace_back(std::to_string(n) + " s" + std::to_string(k), SampleReach(s));
     }
   }
 
@@ -161,6 +171,18 @@ int Info(int argc, char** argv) {
               static_cast<unsigned long long>(instrumentBytes), static_cast<unsigned long long>(card));
   std::printf("  card sample memory %llu of 1048576 bytes (%.1f%%)\n", static_cast<unsigned long long>(card),
               100.0 * static_cast<double>(card) / 1048576.0);
+  // A smaller card holds the memory's first 256 or 512 KB: the samples that
+  // lie (partly) beyond are not heard on it.
+  for (const uint32_t kb : {256u, 512u}) {
+    std::string beyond;
+    for (const auto& [name, end] : reach)
+      if (end > kb * 1024) beyond += (beyond.empty() ? "" : ", ") + name;
+    if (beyond.empty())
+      std::printf("  on a %u KB card: fits\n", kb);
+    else
+      std::printf("  on a %u KB card: instruments %s do not fit (mxmtool convert --fit --gus-memory %u)\n", kb,
+                  beyond.c_str(), kb);
+  }
   std::printf("  player state %zu bytes (with its %zu-byte stack) of the %u cleared\n", sizeof(music::PlayerState),
               sizeof(music::PlayerState::interruptStack), music::kPlayerAreaBytes);
   return 0;

@@ -265,6 +265,60 @@ uint8_t MapVolumeColumn(uint8_t v, std::string& what) {
   return 0;
 }
 
+namespace {
+
+// Card memory: all 8-bit samples from address 0, then the 16-bit ones, each
+// inside one bank. Stops at a 16-bit sample longer than a bank.
+CardLayout LayOut(const Module& m, std::vector<std::vector<Placement>>* placed) {
+  CardLayout layout;
+  if (placed) placed->assign(m.instruments.size(), {});
+  bool any16 = false;
+  for (size_t i = 0; i < m.instruments.size(); ++i) {
+    if (placed) (*placed)[i].resize(m.instruments[i].samples.size());
+    for (const auto& smp : m.instruments[i].samples) any16 = any16 || smp.is16();
+  }
+  uint64_t phys = 0;
+  for (int pass = 0; pass < 2; ++pass) {
+    const bool want16 = pass == 1;
+    for (size_t i = 0; i < m.instruments.size(); ++i) {
+      for (size_t s = 0; s < m.instruments[i].samples.size(); ++s) {
+        const Sample& smp = m.instruments[i].samples[s];
+        if (smp.is16() != want16) continue;
+        Placement p = Prepare(smp);
+        const uint64_t bytes = p.points.size() * (want16 ? 2 : 1);
+        if (want16) {
+          if (bytes > kBank) {
+            layout.longInstrument = static_cast<int>(i);
+            layout.longSample = static_cast<int>(s);
+            layout.longPoints = static_cast<uint32_t>(p.points.size());
+            return layout;
+          }
+          if ((phys & (kBank - 1)) + bytes > kBank) phys = (phys | (kBank - 1)) + 1;
+        }
+        p.phys = static_cast<uint32_t>(phys);
+        const uint32_t base = want16 ? (p.phys & 0xC0000) | ((p.phys >> 1) & 0x1FFFF) : p.phys;
+        p.start = base;
+        p.loopStart += base;
+        p.end += base;
+        phys += bytes;
+        if (placed) (*placed)[i][s] = std::move(p);
+        ++layout.samples;
+      }
+    }
+    if (!want16) {
+      // The 16-bit part starts on a word; the card takes whole 16-byte blocks.
+      phys = any16 ? (phys + 1) & ~uint64_t{1} : (phys + 15) & ~uint64_t{15};
+      layout.bytes8 = phys;
+    }
+  }
+  if (any16) layout.words16 = ((((phys + 15) & ~uint64_t{15})) - layout.bytes8) / 2;
+  return layout;
+}
+
+}  // namespace
+
+CardLayout LayOutSamples(const Module& m) { return LayOut(m, nullptr); }
+
 bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error) {
   report = ConvertReport{};
   out.clear();
@@ -281,57 +335,21 @@ bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report,
     return false;
   }
 
-  // Card memory: all 8-bit samples from address 0, then the 16-bit ones,
-  // each inside one bank.
-  std::vector<std::vector<Placement>> placed(m.instruments.size());
-  bool any16 = false;
-  for (size_t i = 0; i < m.instruments.size(); ++i) {
-    placed[i].resize(m.instruments[i].samples.size());
-    for (const auto& smp : m.instruments[i].samples) any16 = any16 || smp.is16();
-  }
-  uint32_t phys = 0;
-  for (int pass = 0; pass < 2; ++pass) {
-    const bool want16 = pass == 1;
-    for (size_t i = 0; i < m.instruments.size(); ++i) {
-      for (size_t s = 0; s < m.instruments[i].samples.size(); ++s) {
-        const Sample& smp = m.instruments[i].samples[s];
-        if (smp.is16() != want16) continue;
-        Placement p = Prepare(smp);
-        const uint32_t bytes = static_cast<uint32_t>(p.points.size()) * (want16 ? 2 : 1);
-        if (want16) {
-          if (bytes > kBank) {
-            error = "instrument " + std::to_string(i + 1) + " sample " + std::to_string(s) +
-                    ": a 16-bit sample of " + std::to_string(p.points.size()) +
-                    " points does not fit one 256 KB bank of the card";
-            return false;
-          }
-          if ((phys & (kBank - 1)) + bytes > kBank) phys = (phys | (kBank - 1)) + 1;
-        }
-        if (static_cast<uint64_t>(phys) + bytes > kCardMemory) {
-          error = "the samples need more than the card's 1 MB of memory";
-          return false;
-        }
-        p.phys = phys;
-        const uint32_t base = want16 ? (phys & 0xC0000) | ((phys >> 1) & 0x1FFFF) : phys;
-        p.start = base;
-        p.loopStart += base;
-        p.end += base;
-        phys += bytes;
-        placed[i][s] = std::move(p);
-        ++report.samples;
-      }
-    }
-    if (!want16) {
-      // The 16-bit part starts on a word; the card takes whole 16-byte blocks.
-      report.bytes8 = any16 ? (phys + 1) & ~1u : (phys + 15) & ~15u;
-      phys = report.bytes8;
-    }
-  }
-  if (any16) report.words16 = (((phys + 15) & ~15u) - report.bytes8) / 2;
-  if (report.bytes8 + 2 * report.words16 > kCardMemory) {
-    error = "the samples need more than the card's 1 MB of memory";
+  std::vector<std::vector<Placement>> placed;
+  const CardLayout layout = LayOut(m, &placed);
+  if (layout.longInstrument >= 0) {
+    error = "instrument " + std::to_string(layout.longInstrument + 1) + " sample " +
+            std::to_string(layout.longSample) + ": a 16-bit sample of " + std::to_string(layout.longPoints) +
+            " points does not fit one 256 KB bank of the card";
     return false;
   }
+  if (layout.Bytes() > kCardMemory) {
+    error = "the samples need " + std::to_string(layout.Bytes()) + " bytes, more than the card's 1 MB of memory";
+    return false;
+  }
+  report.bytes8 = static_cast<uint32_t>(layout.bytes8);
+  report.words16 = static_cast<uint32_t>(layout.words16);
+  report.samples = layout.samples;
 
   Out o(out);
   o.grow(kMxmHeaderSize);

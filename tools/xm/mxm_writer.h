@@ -77,6 +77,19 @@ struct ConvertReport {
   uint32_t patterns = 0;
 };
 
+// Where the samples go in the card's memory, as WriteMxm lays them out.
+struct CardLayout {
+  uint64_t bytes8 = 0;   // 8-bit part, bytes (padded)
+  uint64_t words16 = 0;  // 16-bit part, words (padded)
+  uint32_t samples = 0;
+  // A 16-bit sample longer than one bank, where the layout stopped.
+  int longInstrument = -1, longSample = -1;
+  uint32_t longPoints = 0;
+  uint64_t Bytes() const { return bytes8 + 2 * words16; }
+  bool Fits(uint64_t memory) const { return longInstrument < 0 && Bytes() <= memory; }
+};
+CardLayout LayOutSamples(const Module& m);
+
 // Builds the MXM file. Fails, with `error` in words, when the module does not
 // fit the player: more than 32 channels or 128 instruments, samples beyond
 // the card's memory, a 16-bit sample longer than a bank.
