@@ -68,23 +68,17 @@ std::string Loop(uint32_t start, uint32_t length) {
 uint32_t ScaleOffsets(Module& m, const std::map<std::pair<size_t, size_t>, Change>& done, uint32_t& unclear) {
   std::map<std::tuple<int, int, int>, int> shift;  // pattern, row, channel -> halvings
   std::vector<uint8_t> last(m.channels, 0);
-  for (int k = 0; k < m.songLength; ++k) {
-    const int p = m.orders[k];
-    if (p >= static_cast<int>(m.patterns.size())) continue;
-    for (int r = 0; r < m.patterns[p].rows; ++r)
-      for (int c = 0; c < m.channels; ++c) {
-        const Cell& cell = m.at(p, r, c);
-        if (cell.instrument) last[c] = cell.instrument;
-        if (cell.effect != 9 || !cell.param || cell.note < 1 || cell.note > 96 || !last[c]) continue;
-        if (last[c] > m.instruments.size()) continue;
-        const size_t ins = last[c] - 1;
-        const size_t smp = m.instruments[ins].sampleMap[cell.note - 1];
-        const auto it = done.find({ins, smp});
-        const int h = it == done.end() ? 0 : it->second.halvings;
-        const auto [at, fresh] = shift.emplace(std::make_tuple(p, r, c), h);
-        if (!fresh && at->second != h) ++unclear;
-      }
-  }
+  ForEachPlayedCell(m, [&](int, int p, int r, int c, const Cell& cell) {
+    if (cell.instrument) last[c] = cell.instrument;
+    if (cell.effect != 9 || !cell.param || cell.note < 1 || cell.note > 96 || !last[c]) return;
+    if (last[c] > m.instruments.size()) return;
+    const size_t ins = last[c] - 1;
+    const size_t smp = m.instruments[ins].sampleMap[cell.note - 1];
+    const auto it = done.find({ins, smp});
+    const int h = it == done.end() ? 0 : it->second.halvings;
+    const auto [at, fresh] = shift.emplace(std::make_tuple(p, r, c), h);
+    if (!fresh && at->second != h) ++unclear;
+  });
   uint32_t scaled = 0;
   for (const auto& [where, h] : shift) {
     if (!h) continue;

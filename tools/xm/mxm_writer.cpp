@@ -461,21 +461,15 @@ bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report,
   }
 
   // First use of each reported effect, in song order.
-  for (int k = 0; k < m.songLength; ++k) {
-    const int p = m.orders[k];
-    if (p >= static_cast<int>(m.patterns.size())) continue;
-    for (int r = 0; r < m.patterns[p].rows; ++r)
-      for (int c = 0; c < m.channels; ++c) {
-        const Cell& cell = m.at(p, r, c);
-        std::string volWhat;
-        MapVolumeColumn(cell.volume, volWhat);
-        for (const std::string& what : {volWhat, MapEffect(cell.effect, cell.param).what}) {
-          if (what.empty()) continue;
-          ReportLine& l = lines[what];
-          if (l.order < 0) l.order = k, l.row = r, l.channel = c;
-        }
-      }
-  }
+  ForEachPlayedCell(m, [&](int k, int, int r, int c, const Cell& cell) {
+    std::string volWhat;
+    MapVolumeColumn(cell.volume, volWhat);
+    for (const std::string& what : {volWhat, MapEffect(cell.effect, cell.param).what}) {
+      if (what.empty()) continue;
+      ReportLine& l = lines[what];
+      if (l.order < 0) l.order = k, l.row = r, l.channel = c;
+    }
+  });
   for (auto& [what, line] : lines) report.effects.push_back(line);
   std::sort(report.effects.begin(), report.effects.end(), [](const ReportLine& a, const ReportLine& b) {
     const auto key = [](const ReportLine& l) {

@@ -92,6 +92,18 @@ struct Module {
   }
 };
 
+// Calls visit(order, pattern, row, channel, cell) for every cell the order
+// list plays, in song order (entries naming a missing pattern play nothing).
+template <typename Visit>
+void ForEachPlayedCell(const Module& m, Visit visit) {
+  for (int k = 0; k < m.songLength; ++k) {
+    const int p = m.orders[k];
+    if (p >= static_cast<int>(m.patterns.size())) continue;
+    for (int r = 0; r < m.patterns[p].rows; ++r)
+      for (int c = 0; c < m.channels; ++c) visit(k, p, r, c, m.at(p, r, c));
+  }
+}
+
 // Effect letters as trackers show them: 0..9, A..Z.
 inline char EffectLetter(uint8_t effect) {
   return effect < 10 ? static_cast<char>('0' + effect)
