@@ -293,43 +293,78 @@ TEST_F(GusDriver, NoteSoundsAtItsPitch) {
   EXPECT_NEAR(hz, 8363.0 / 64, 0.5);
 }
 
+std::vector<uint8_t> DemoSong() {
+  const std::filesystem::path path = std::filesystem::path(HORIZON_BUILD_DIR) / "data" / "module.mxm";
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The card's output (interleaved stereo, 44.1 kHz) of `tenths` tenths of a
+// second of the song from `order`; reference, vector: the renderer's switches.
+std::vector<int16_t> PlaySong(const std::vector<uint8_t>& song, uint32_t order, int tenths, bool reference = true,
+                              bool vector = false) {
+  platform::Machine m;
+  platform::ScopedMachine scope(m);
+  platform::Gf1 card(m, kBase);
+  card.UseReference(reference);
+  card.UseVectorUnit(vector);
+  std::copy(song.begin(), song.end(), m.Ptr(0x200000));
+  EXPECT_EQ(music::LoadModule(0x100000, 65536, 0x200000, kBase), 1u);
+  music::StartMusic(order);
+  std::vector<int16_t> out;
+  for (int i = 0; i < tenths; ++i) {
+    m.Spend(platform::kPitHz / 10);
+    card.RunTo(m.Now());
+    while (card.Take(out, SIZE_MAX)) {}
+  }
+  music::StopMusic();
+  return out;
+}
+
 // The player and driver drive the card as the demo does (ramp waits between
 // the voices' writes, reads of the moving registers), which the voice-by-voice
 // renderers answer by bringing single voices up to date: the song from three
 // places sounds bit for bit as the frame-by-frame reference makes it.
 TEST(GusSong, SoundsTheSameThroughEveryRenderer) {
-  const std::filesystem::path path = std::filesystem::path(HORIZON_BUILD_DIR) / "data" / "module.mxm";
-  ASSERT_TRUE(std::filesystem::exists(path)) << "the demo's song is not built: " << path;
-  std::ifstream in(path, std::ios::binary);
-  const std::vector<uint8_t> song{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  // reference, vector: the renderer's switches.
-  auto play = [&](bool reference, bool vector, uint32_t order) {
-    platform::Machine m;
-    platform::ScopedMachine scope(m);
-    platform::Gf1 card(m, kBase);
-    card.UseReference(reference);
-    card.UseVectorUnit(vector);
-    std::copy(song.begin(), song.end(), m.Ptr(0x200000));
-    EXPECT_EQ(music::LoadModule(0x100000, 65536, 0x200000, kBase), 1u);
-    music::StartMusic(order);
-    std::vector<int16_t> out;
-    for (int i = 0; i < 40; ++i) {
-      m.Spend(platform::kPitHz / 10);
-      card.RunTo(m.Now());
-      while (card.Take(out, SIZE_MAX)) {}
-    }
-    music::StopMusic();
-    return out;
-  };
+  const std::vector<uint8_t> song = DemoSong();
+  ASSERT_FALSE(song.empty()) << "the demo's song is not built";
   for (uint32_t order : {0u, 9u, 17u}) {
     SCOPED_TRACE(testing::Message() << "from order " << order);
-    const std::vector<int16_t> reference = play(true, false, order);
+    const std::vector<int16_t> reference = PlaySong(song, order, 40);
     ASSERT_GT(reference.size(), 2 * 44100u * 3);
     EXPECT_GT(std::count_if(reference.begin(), reference.end(), [](int16_t x) { return std::abs(x) > 1000; }),
               static_cast<long>(reference.size() / 10));
-    EXPECT_EQ(play(false, false, order), reference);
-    EXPECT_EQ(play(false, true, order), reference);
+    EXPECT_EQ(PlaySong(song, order, 40, false, false), reference);
+    EXPECT_EQ(PlaySong(song, order, 40, false, true), reference);
   }
+}
+
+// The show stops as position 21 begins: position 20's last chord has died
+// away by then. And the channels stand apart in the stereo image.
+TEST(GusSong, TheShowsLastPositionEndsInSilenceInStereo) {
+  const std::vector<uint8_t> song = DemoSong();
+  ASSERT_FALSE(song.empty()) << "the demo's song is not built";
+  // The samples' upload takes the card a second or so before the music starts.
+  const std::vector<int16_t> out = PlaySong(song, 20, 100);
+  const size_t start = static_cast<size_t>(
+      std::find_if(out.begin(), out.end(), [](int16_t x) { return x != 0; }) - out.begin()) & ~size_t{1};
+  ASSERT_GE(out.size(), start + 2 * 44100u * 768 / 100) << "a position is 7.68 s";
+  const auto level = [&](double from, double to) {  // mean square of both sides, in dB below full scale
+    double sum = 0;
+    const size_t a = start + 2 * static_cast<size_t>(from * 44100), b = start + 2 * static_cast<size_t>(to * 44100);
+    for (size_t k = a; k < b; ++k) sum += static_cast<double>(out[k]) * out[k];
+    return 10 * std::log10(sum / static_cast<double>(b - a) / (32768.0 * 32768.0));
+  };
+  const double body = level(0, 5), tail = level(7.28, 7.68);
+  EXPECT_GT(body, -25);
+  EXPECT_LT(tail, body - 25) << "body " << body << " dB, tail " << tail << " dB";
+  double lr = 0, ll = 0, rr = 0;
+  for (size_t k = start; k + 1 < start + 2 * 44100u * 5; k += 2) {
+    lr += static_cast<double>(out[k]) * out[k + 1];
+    ll += static_cast<double>(out[k]) * out[k];
+    rr += static_cast<double>(out[k + 1]) * out[k + 1];
+  }
+  EXPECT_LT(lr / std::sqrt(ll * rr), 0.97);  // a mix with every channel in the middle comes to 0.99
 }
 
 }  // namespace
