@@ -1,12 +1,11 @@
 #include "host/frame_log.h"
 
-#include <zlib.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
+#include "framework/crc32.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
@@ -18,8 +17,7 @@ constexpr size_t kFrameBufferBytes = 320 * 240 * 2;
 }  // namespace
 
 uint32_t FrameBufferCrc() {
-  const auto* fb = reinterpret_cast<const Bytef*>(framework::gArena.FrameBuffer);
-  return static_cast<uint32_t>(crc32(crc32(0, nullptr, 0), fb, kFrameBufferBytes));
+  return framework::Crc32(reinterpret_cast<const uint8_t*>(framework::gArena.FrameBuffer), kFrameBufferBytes);
 }
 
 bool FrameLog::Open(const std::string& path) {

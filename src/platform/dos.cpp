@@ -1,15 +1,12 @@
 #include "platform/dos.h"
 
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 #include "platform/bios.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" void __asan_handle_no_return();
-#endif
 
 namespace platform {
 
@@ -52,10 +49,7 @@ void Dos::Exit(int code) {
     std::abort();
   }
   exitCode = code;
-#if defined(__SANITIZE_ADDRESS__)
-  __asan_handle_no_return();  // the program's frames are left behind
-#endif
-  __builtin_longjmp(exitJump, 1);
+  std::longjmp(*exitJump, 1);
 }
 
 }  // namespace platform

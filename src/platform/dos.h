@@ -2,6 +2,7 @@
 // string, 0Ch with AL = 99h flush the keyboard buffer, 25h/35h set and get an
 // interrupt vector, 4Ch exit with a code. Also the program's environment block.
 #pragma once
+#include <csetjmp>
 #include <cstdint>
 #include <string>
 
@@ -25,8 +26,8 @@ class Dos {
   // frames in between runs on, so none of them may have a destructor to run.
   [[noreturn]] void Exit(int code);
 
-  // Where Exit jumps (a __builtin_setjmp buffer of RunProgram's), and the code.
-  void** exitJump = nullptr;
+  // Where Exit jumps (a setjmp buffer of RunProgram's), and the code.
+  std::jmp_buf* exitJump = nullptr;
   int exitCode = 0;
 
   uint32_t EnvironmentAddress() const { return kEnvironmentBlock; }

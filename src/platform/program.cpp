@@ -1,5 +1,7 @@
 #include "platform/program.h"
 
+#include <csetjmp>
+
 #include "platform/dos.h"
 #include "platform/extender.h"
 
@@ -11,11 +13,11 @@ namespace {
 // Not inlined, and what lives across the jump is volatile.
 __attribute__((noinline)) int Run(Machine& m, const std::function<void()>& entry) {
   Dos& dos = m.dos();
-  void* buffer[5];
-  void** volatile outer = dos.exitJump;
-  dos.exitJump = buffer;
+  std::jmp_buf buffer;
+  std::jmp_buf* volatile outer = dos.exitJump;
+  dos.exitJump = &buffer;
   volatile int code = 0;
-  if (__builtin_setjmp(buffer) == 0) {
+  if (setjmp(buffer) == 0) {
     entry();
   } else {
     code = m.dos().exitCode;
