@@ -7,22 +7,14 @@
 namespace platform {
 
 namespace {
-constexpr char kMagic[8] = {'Q', 'H', 'Z', 'A', 'R', 'C', '0', '1'};
-constexpr size_t kTrailer = 16, kEntry = 24, kName = 16;
+constexpr const char (&kMagic)[8] = kArchiveMagic;
+constexpr size_t kTrailer = kArchiveTrailer, kEntry = kArchiveEntry, kName = kArchiveName;
 
 uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24; }
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
 }  // namespace
-
-void ScrambleDirectory(uint8_t* bytes, size_t n) {
-  uint32_t key = 0x51A7C0DEu;
-  for (size_t i = 0; i < n; ++i) {
-    key = key * 1103515245u + 12345u;
-    bytes[i] ^= static_cast<uint8_t>(key >> 16);
-  }
-}
 
 ArchiveFiles ReadArchive(const std::vector<uint8_t>& program) {
   ArchiveFiles files;

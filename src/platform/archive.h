@@ -13,12 +13,12 @@
 #include <utility>
 #include <vector>
 
+#include "platform/archive_format.h"
+
 namespace platform {
 
 using ArchiveFiles = std::vector<std::pair<std::string, std::vector<uint8_t>>>;
 
-// XORs the directory bytes with the archive's keystream (its own inverse).
-void ScrambleDirectory(uint8_t* bytes, size_t n);
 // The files of the archive at the end of `program`; empty when there is none
 // or it does not hold together (a damaged archive is treated as absent).
 ArchiveFiles ReadArchive(const std::vector<uint8_t>& program);
