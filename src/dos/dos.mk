@@ -1,19 +1,23 @@
 # HORIZON.EXE: the demo core, its math and the DOS seam, linked into one flat
-# 32-bit image behind our real-mode loader. Run through scripts/build-dos:
-#   make -f src/dos/dos.mk OUT=build/dos [HORIZON=1] [PROBE=1]
+# 32-bit image behind our real-mode loader, with the data files appended as
+# the program's archive. scripts/build-dos runs it:
+#   make -f src/dos/dos.mk OUT=build/dos MKARCHIVE=... DATA="module.mxm ball.raw" build/dos/HORIZON.EXE
+# and build/dos/PROBE.EXE is the extender's test program.
 OUT ?= build/dos
+MKARCHIVE ?=
+DATA ?=
 CXX := g++
 NASM := nasm
 LD := ld
 OBJCOPY := objcopy
 MUSL := /usr/lib/i386-linux-musl/libc.a
-LIBGCC := $(shell $(CXX) -m32 -print-libgcc-file-name)
+
 
 # i486 code only: DOSBox and the period PCs raise #UD on P6 instructions.
 CXXFLAGS := -m32 -march=i486 -O2 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
   -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-builtin-printf \
-  -Wall -Wextra -Isrc -MMD -MP $(EXTRA_CXXFLAGS)
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-builtin-printf -fno-math-errno \
+  -Wall -Wextra -Isrc -idirafter /usr/include/x86_64-linux-gnu -MMD -MP $(EXTRA_CXXFLAGS)
 LDFLAGS := -m elf_i386 -nostdlib -z noexecstack --no-warn-rwx-segments -T src/dos/image.ld --gc-sections
 
 EXTENDER_SRC := src/dos/extender.cpp
@@ -32,17 +36,36 @@ $(OUT)/stub.bin: src/dos/stub.asm
 	$(NASM) -f bin -o $@ $<
 
 # An image: ELF for the checks (symbols, disassembly), then the flat bytes.
+# No instruction beyond the i486's may be in it: DOSBox 0.74 and the period
+# PCs raise #UD on cmov, fcomi, long nops, endbr32 and the like.
+P6_OPCODES := \s(cmov[a-z]*|fcmov[a-z]*|f[u]?comip?|endbr32|nop[wl]|rdtsc|sysenter|cpuid)\s
 $(OUT)/%.elf:
-	$(LD) $(LDFLAGS) -o $@ $(filter %.o,$^) $(MUSL) $(LIBGCC)
+	$(LD) $(LDFLAGS) -o $@.part $(filter %.o,$^) $(MUSL)
+	@if objdump -d $@.part | grep -E '$(P6_OPCODES)' | head -5 | grep .; then \
+	  echo "$@: instructions an i486 does not have (above)" >&2; rm -f $@.part; exit 1; fi
+	mv $@.part $@
 
 $(OUT)/%.img: $(OUT)/%.elf
 	$(OBJCOPY) -O binary $< $@
 
-$(OUT)/%.EXE: $(OUT)/stub.bin $(OUT)/%.img
+$(OUT)/PROBE.EXE: $(OUT)/stub.bin $(OUT)/PROBE.img
 	cat $^ > $@.part && mv $@.part $@
+
+$(OUT)/HORIZON.EXE: $(OUT)/stub.bin $(OUT)/HORIZON.img $(DATA)
+	cat $(OUT)/stub.bin $(OUT)/HORIZON.img > $@.part
+	$(if $(DATA),$(MKARCHIVE) $@.part $(DATA))
+	mv $@.part $@
 
 PROBE_OBJ := $(OUT)/obj/tests/dos/extender_probe.o
 $(OUT)/PROBE.elf: $(EXTENDER_OBJ) $(PROBE_OBJ)
 
 -include $(shell find $(OUT)/obj -name '*.d' 2>/dev/null)
 .SECONDARY:
+
+# The program: the same core sources as the native build, its math, the seam
+# and the extender.
+CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/music/*.cpp \
+  src/precalc/*.cpp src/parts/*.cpp src/engine3d/*.cpp src/data/*.cpp src/math/*.cpp)
+HORIZON_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/main.cpp src/dos/crc32.cpp src/dos/runtime.cpp
+HORIZON_OBJ := $(HORIZON_SRC:%.cpp=$(OUT)/obj/%.o)
+$(OUT)/HORIZON.elf: $(EXTENDER_OBJ) $(HORIZON_OBJ)

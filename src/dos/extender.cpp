@@ -422,7 +422,7 @@ void SetVector(uint8_t n, FarAddress handler) {
 void Exit(int code) {
   if (!gExiting) {
     gExiting = true;
-    if (ExitHook) ExitHook();
+    if (ExitHook) code = ExitHook(code);
   }
   RestoreMachine();
   Cli();

@@ -106,9 +106,10 @@ const char* ProgramPath();
 const char* CommandTail();
 
 // For the program around the demo: called after each retrace wait, and at
-// exit before the machine is put back (log files are written there).
+// exit before the machine is put back (log files are written there; the
+// result is the exit code to use).
 inline void (*RetraceHook)() = nullptr;
-inline void (*ExitHook)() = nullptr;
+inline int (*ExitHook)(int code) = nullptr;
 
 }  // namespace dos
 

@@ -35,6 +35,7 @@ g_toRealIrqReturn dd 0
                 dw 20h
 g_toRealExit    dd 0
                 dw 20h
+fpu_control     dw 027Fh                    ; round to nearest, 53 bits, exceptions masked
 
 section .bss
 align 16
@@ -65,6 +66,7 @@ _start:
         mov fs, ax
         mov [g_link], ebx
         fninit
+        fldcw [fpu_control]                 ; doubles round as doubles: 53-bit precision
         push ebx
         call ExtenderMain
         jmp $
