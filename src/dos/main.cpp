@@ -46,7 +46,8 @@ bool gLogFailed = false, gArenaFailed = false;
 void Print(const char* a, const char* b = "", const char* c = "") {
   char line[200];
   size_t n = 0;
-  for (const char* s : {a, b, c})
+  const char* parts[] = {a, b, c};
+  for (const char* s : parts)
     for (; *s && n < sizeof line - 4; ++s) line[n++] = *s == '$' ? '?' : *s;
   memcpy(line + n, "\r\n$", 4);
   dos::PrintString(line);

@@ -44,6 +44,14 @@ void sti() { dos::Sti(); }
 uint32_t SaveFlags() { return dos::SaveFlags(); }
 void RestoreFlags(uint32_t flags) { dos::RestoreFlags(flags); }
 
+// As the extender starts the program: round to nearest, exceptions masked,
+// and doubles rounded as doubles (53-bit precision), as on every other PC of
+// the core.
+void ResetFpu() {
+  const uint16_t control = 0x027F;
+  __asm__ volatile("fninit; fldcw %0" ::"m"(control));
+}
+
 uint8_t* Ptr(uint32_t linear) { return dos::LinearPtr(linear); }
 uint8_t* PtrChecked(uint32_t linear, uint32_t bytes) {
   const dos::LinkBlock& l = *dos::g_link;
