@@ -50,6 +50,33 @@ TEST(Interrupts, NestedInterruptAfterEndOfInterrupt) {
   EXPECT_GE(calls, 2);
 }
 
+// A replay reads a clock logged on a PC whose handlers ran faster: with instant
+// interrupts a handler's port accesses take no machine time, and the program's
+// own accesses still do.
+TEST(Interrupts, InstantInterruptsTakeNoMachineTime) {
+  for (const bool instant : {false, true}) {
+    SCOPED_TRACE(instant ? "instant" : "timed");
+    Machine m;
+    ScopedMachine scope(m);
+    m.SetInstantInterrupts(instant);
+    Clock spent = 0;
+    m.SetVector(8, m.RegisterCode([&] {
+      const Clock start = m.Now();
+      for (int i = 0; i < 200; ++i) m.In8(0x61);
+      m.Out8(0x20, 0x20);
+      spent = m.Now() - start;
+    }));
+    m.Out8(0x43, 0x34);
+    m.Out8(0x40, 0xE8);  // 1000 counts
+    m.Out8(0x40, 0x03);
+    m.Spend(1100);
+    EXPECT_EQ(spent, instant ? 0u : 201u);
+    const Clock before = m.Now();
+    m.In8(0x61);
+    EXPECT_EQ(m.Now() - before, kPortCost);
+  }
+}
+
 TEST(Retrace, SeventyHertzInTextModeAndRetraceEdges) {
   Machine m;
   Vga& vga = m.vga();

@@ -50,6 +50,7 @@ bool PartTakesClock(uint32_t part) { return part != 8 && part != 14 && part != 2
 
 void ClockReplay::Attach(platform::Machine& m) {
   m_ = &m;
+  m.SetInstantInterrupts(true);  // the logged clock may fall where a handler ran here but not there
   m.hooks().retraceWait = [this] { return Wait(); };
   previousTrace_ = m.portTrace;
   m.portTrace = [this](bool write, uint16_t port, uint32_t value, int width) {
@@ -61,6 +62,7 @@ void ClockReplay::Attach(platform::Machine& m) {
 void ClockReplay::Detach() {
   if (!m_) return;
   m_->hooks().retraceWait = nullptr;
+  m_->SetInstantInterrupts(false);
   m_->portTrace = previousTrace_;
   m_ = nullptr;
 }

@@ -115,7 +115,7 @@ void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
 
 uint8_t Machine::In8(uint16_t port) {
   ++portAccesses_;
-  Spend(kPortCost);
+  Spend(portCost_);
   const uint8_t v = DeviceAt(port)->In8(port);
   if (portTrace) portTrace(false, port, v, 8);
   return v;
@@ -128,7 +128,7 @@ inline void Machine::PollAfterWrite() {
 
 void Machine::Out8(uint16_t port, uint8_t value) {
   ++portAccesses_;
-  Spend(kPortCost);
+  Spend(portCost_);
   if (portTrace) portTrace(true, port, value, 8);
   DeviceAt(port)->Out8(port, value);
   if (writesMoveEvents_[port]) Reschedule();
@@ -137,7 +137,7 @@ void Machine::Out8(uint16_t port, uint8_t value) {
 
 uint16_t Machine::In16(uint16_t port) {
   ++portAccesses_;
-  Spend(kPortCost);
+  Spend(portCost_);
   const uint16_t v = DeviceAt(port)->In16(port);
   if (portTrace) portTrace(false, port, v, 16);
   return v;
@@ -145,7 +145,7 @@ uint16_t Machine::In16(uint16_t port) {
 
 void Machine::Out16(uint16_t port, uint16_t value) {
   ++portAccesses_;
-  Spend(kPortCost);
+  Spend(portCost_);
   if (portTrace) portTrace(true, port, value, 16);
   DeviceAt(port)->Out16(port, value);
   if (writesMoveEvents_[port] | writesMoveEvents_[static_cast<uint16_t>(port + 1)]) Reschedule();
@@ -184,7 +184,10 @@ void Machine::DeliverInterrupts() {
     if (line < 0) return;
     pic_->Acknowledge(line);
     ++interruptsDelivered_;
+    const Clock cost = portCost_;
+    if (instantInterrupts_) portCost_ = 0;
     CallInterruptHandler(vectors_[8 + line]);
+    portCost_ = cost;
   }
 }
 
@@ -208,7 +211,7 @@ void Machine::PlaceCode(uint32_t linear, std::function<void(Regs&)> fn) {
 }
 
 void Machine::CallFar(FarPtr p, Regs& r) {
-  Spend(4);
+  Spend(4 * portCost_);
   if (p.selector == kNativeCodeSelector) {
     for (auto& [linear, fn] : placedCode_) {
       if (linear == p.offset) {

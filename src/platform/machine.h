@@ -121,6 +121,10 @@ class Machine {
   void RestoreFlags(uint32_t flags);
   void Poll();  // an interruptible point
   uint64_t InterruptsDelivered() const { return interruptsDelivered_; }
+  // Replay support: interrupt handlers take no machine time, so that a clock
+  // logged on another PC (whose handlers ran faster) can be read between any
+  // two handler runs.
+  void SetInstantInterrupts(bool on) { instantInterrupts_ = on; }
 
   // --- vectors and native code ---
   FarPtr RegisterCode(std::function<void()> fn);
@@ -182,6 +186,8 @@ class Machine {
   Clock now_ = 0;
   Clock nextEvent_ = 0;  // no device event is due before this time
   bool if_ = true;
+  bool instantInterrupts_ = false;
+  Clock portCost_ = kPortCost;  // 0 inside handlers with instant interrupts
   uint64_t portAccesses_ = 0;
   uint64_t interruptsDelivered_ = 0;
   std::vector<uint8_t> ram_;
