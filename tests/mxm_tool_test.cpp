@@ -1,15 +1,21 @@
-// mxmtool info and trace as their users see them: the trace's JSON lines
-// (a format others read) and the refusal of a damaged file.
+// mxmtool as its users see it: the trace's JSON lines (a format others
+// read), the refusal of a damaged file or of a path that is no file, the
+// command-line errors and exit codes, and where play's WAV starts.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
+#include <iterator>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "support/mxm_builder.h"
+#include "support/run_command.h"
 
 namespace mxmtest {
 namespace {
@@ -119,6 +125,138 @@ TEST_F(MxmTool, DamagedFileIsRefusedWithItsReason) {
     EXPECT_NE(r.lines[0].find("pattern 0 row 2 has an event for channel 5 of a 2-channel song"), std::string::npos)
         << r.lines[0];
   }
+}
+
+// Every input path that is not a readable module gets one line on stderr
+// naming the command and the path, exit code 1, and no output file.
+TEST_F(MxmTool, InputsThatAreNotModulesGetOneLineAndCode1) {
+  const fs::path dir = fs::temp_directory_path() / ("mxm_tool_inputs_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir / "folder");
+  std::ofstream(dir / "empty.mxm").close();
+  ASSERT_EQ(mkfifo((dir / "fifo.mxm").c_str(), 0644), 0);  // no writer: read as empty, not waited for
+  struct Case {
+    std::string path, why;  // why: the reason given, or "" for the module check's own line
+  };
+  const Case cases[] = {
+      {(dir / "folder").string(), "cannot read " + (dir / "folder").string() + ": it is a folder"},
+      {(dir / "missing.mxm").string(), "No such file or directory"},
+      {(dir / "empty.mxm").string(), ""},
+      {(dir / "fifo.mxm").string(), ""},
+      {"/dev/null", "not a regular file"},  // read only: a device is refused, not read
+      {"/proc/self/mem", "Input/output error"},  // unreadable even for root
+  };
+  const fs::path wav = dir / "out.wav", mxm = dir / "out.mxm";
+  for (const Case& c : cases) {
+    for (const std::string cmd : {"info", "trace", "play", "convert"}) {
+      SCOPED_TRACE(cmd + " " + c.path);
+      std::string args = cmd + " " + testrun::Quoted(c.path);
+      if (cmd == "play") args += " --wav " + testrun::Quoted(wav.string());
+      if (cmd == "convert") args += " " + testrun::Quoted(mxm.string());
+      const testrun::CommandRun r =
+          testrun::RunCommand("timeout 20 " + (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " " + args);
+      EXPECT_EQ(r.code, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err.rfind("mxmtool " + cmd + ": ", 0), 0u) << r.err;
+      EXPECT_NE(r.err.find(c.path), std::string::npos) << r.err;
+      EXPECT_NE(r.err.find(c.why.empty() ? (cmd == "convert" ? "not an XM module" : "cut short") : c.why),
+                std::string::npos)
+          << r.err;
+      EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+      for (const fs::path& out : {wav, mxm}) {
+        EXPECT_FALSE(fs::exists(out));
+        EXPECT_FALSE(fs::exists(out.string() + ".part"));
+      }
+    }
+  }
+  fs::remove_all(dir);
+}
+
+// Usage errors: stderr only, with the program's name, exit code 2.
+TEST_F(MxmTool, UsageErrorsGoToStderrWithCode2) {
+  Write(Song().Build());
+  const std::string f = testrun::Quoted(file.string());
+  const std::string wav = testrun::Quoted(file.string() + ".wav");
+  const std::pair<std::string, std::string> cases[] = {
+      {"", "mxmtool: no command given"},
+      {"bogus", "mxmtool: unknown command 'bogus'"},
+      {"info", "usage: mxmtool info FILE"},
+      {"info --bogus", "mxmtool info: unknown option --bogus"},
+      {"trace " + f + " --ticks abc", "mxmtool trace: --ticks takes a whole number of 0 or more, not abc"},
+      {"trace " + f + " --ticks -3", "mxmtool trace: --ticks takes a whole number of 0 or more, not -3"},
+      {"trace " + f + " --ticks", "mxmtool trace: --ticks needs a number"},
+      {"trace " + f + " --start-order 999", "mxmtool trace: the song has 2 positions (--start-order 0 to 1)"},
+      {"play " + f + " --wav " + wav + " --start-order 999",
+       "mxmtool play: the song has 2 positions (--start-order 0 to 1)"},
+      {"play " + f + " --wav " + wav + " --seconds abc", "mxmtool play: --seconds: 'abc' is not a number"},
+      {"play " + f + " --wav " + wav + " --seconds 0", "mxmtool play: --seconds: 0 is not more than 0"},
+      {"play " + f + " --wav " + wav + " --start-order 1.5", "mxmtool play: --start-order: 1.5 is not a whole number"},
+      {"play " + f + " --wav " + wav + " --bogus", "mxmtool play: "},
+      {"play " + f + " --wav " + testrun::Quoted(fs::temp_directory_path().string()),
+       "mxmtool play: cannot write the WAV file " + fs::temp_directory_path().string() + ": it is a folder"},
+  };
+  for (const auto& [args, message] : cases) {
+    SCOPED_TRACE(args);
+    const testrun::CommandRun r = testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " " + args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind(message, 0), 0u) << r.err;
+    EXPECT_FALSE(fs::exists(file.string() + ".wav"));
+  }
+  // The trace refused prints no tick either (stdout checked above).
+}
+
+TEST_F(MxmTool, VersionAndExitCodesInTheHelp) {
+  const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
+  const testrun::CommandRun v = testrun::RunCommand(tool + " --version");
+  EXPECT_EQ(v.code, 0);
+  EXPECT_EQ(v.out, "mxmtool " HORIZON_VERSION "\n");
+  for (const char* help : {"--help", "info --help", "trace --help", "play --help", "convert --help"}) {
+    SCOPED_TRACE(help);
+    const testrun::CommandRun r = testrun::RunCommand(tool + " " + help);
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "");
+    for (const char* code : {"Exit codes: 0", "1 an input file", "2 a usage error", "130 and 143"})
+      EXPECT_NE(r.out.find(code), std::string::npos) << code << "\n" << r.out;
+  }
+}
+
+// play's WAV starts with the music: not with the silence of the sample
+// upload or of the player's first tick. --lead-in keeps both; --seconds
+// counts from the music either way.
+TEST_F(MxmTool, PlayedWavStartsWithTheMusic) {
+  Module m = Song();
+  m.samples8.assign(200000, 0x40);  // an upload that takes a while
+  m.instruments[0] = Instrument::Simple(0, 200000);
+  Write(m.Build());
+  struct Wav {
+    size_t frames = 0, firstSound = 0;
+    uint32_t rate = 0;
+  };
+  auto play = [&](const std::string& extra) {
+    const fs::path out = file.string() + ".wav";
+    const testrun::CommandRun r =
+        testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " play " +
+                            testrun::Quoted(file.string()) + " --seconds 1 --wav " + testrun::Quoted(out.string()) +
+                            " " + extra);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    Wav w;
+    if (bytes.size() < 44) return w;
+    std::memcpy(&w.rate, bytes.data() + 24, 4);
+    w.frames = (bytes.size() - 44) / 4;
+    const auto* s = reinterpret_cast<const int16_t*>(bytes.data() + 44);
+    while (w.firstSound < w.frames && s[2 * w.firstSound] == 0 && s[2 * w.firstSound + 1] == 0) ++w.firstSound;
+    return w;
+  };
+  const Wav music = play(""), lead = play("--lead-in");
+  ASSERT_GT(music.rate, 0u);
+  EXPECT_LT(music.firstSound, music.rate / 500) << "more than 2 ms of silence before the first note";
+  EXPECT_NEAR(static_cast<double>(music.frames), music.rate, music.rate * 0.011);  // 1 s, to one 10 ms step
+  EXPECT_GT(lead.firstSound, music.firstSound + lead.rate / 20) << "the upload's silence is kept with --lead-in";
+  EXPECT_GT(lead.frames, music.frames + lead.rate / 20) << "and comes before the second of music";
 }
 
 }  // namespace

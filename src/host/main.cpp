@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "host/command_line.h"
 #include "host/options.h"
 #include "host/run.h"
 #include "host/video_output.h"
@@ -13,15 +14,20 @@ int main(int argc, char** argv) {
       "Quartz Horizon: a 1990s PC demo (tunnels, a textured torus, a lit relief and greetings,\n"
       "paced by a tracker module on a Gravis UltraSound) running on its own virtual PC.\n"
       "The data files module.mxm and ball.raw come from the program's own archive, or from --data DIR."};
-  app.set_version_flag("--version", "horizon 0.1");
+  app.set_version_flag("--version", "horizon " HORIZON_VERSION);
+  app.footer(
+      "Exit codes: 0 the show ran (also when Escape ended it, and after the out-of-memory, no-card and\n"
+      "no-video-mode lines), 1 a data file is missing, unreadable or damaged, 2 a usage error or an output\n"
+      "that cannot be written, 130 and 143 interrupted by Ctrl+C or SIGTERM. A run that does not finish\n"
+      "leaves none of its output files.");
   app.add_flag("--headless", o.headless,
                "Run without window or sound device, on deterministic virtual time (the default without a display)");
   app.add_option("--data", o.dataDir, "Read module.mxm and ball.raw from DIR alone (not from the program's archive)")
       ->type_name("DIR");
   app.add_option("--escape-at", o.escapeAt, "Hold Escape from this point of music time, in seconds")
-      ->type_name("SECONDS")->check(CLI::NonNegativeNumber);
+      ->type_name("SECONDS")->check(host::Number(0, 3599));
   app.add_option("--frame-cost", o.frameCostMs, "Charge this much virtual time to every frame (a slower PC)")
-      ->type_name("MS")->check(CLI::Range(0.0, 1000.0));
+      ->type_name("MS")->check(host::Number(0, 1000));
   app.add_option("--log-frames", o.logFrames,
                  "Write one JSON line per presented frame: frame, part, clock, step, order, row, crc "
                  "(CRC-32 of the FrameBuffer)")
@@ -40,7 +46,7 @@ int main(int argc, char** argv) {
                  "rounded to whole hertz")
       ->type_name("FILE");
   app.add_option("--memory", o.memoryMb, "The PC's memory in megabytes")
-      ->type_name("MB")->check(CLI::Range(1u, 64u))->capture_default_str();
+      ->type_name("MB")->check(host::Number(1, 64, true))->capture_default_str();
   app.add_option("--dump-arena", o.dumpArena,
                  "Write the whole WorkArena (12,999,999 bytes) right after the precalculation")
       ->type_name("FILE");
@@ -58,11 +64,7 @@ int main(int argc, char** argv) {
   app.add_option("--dump-frames", o.dumpFramesDir,
                  "Write the raw FrameBuffer (153600 bytes, RGB565 little-endian) at every PresentFrame")
       ->type_name("DIR");
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  }
+  if (const int code = host::ParseCommandLine(app, argc, argv, "horizon"); code >= 0) return code;
   if (o.videoCard == "list") {
     host::PrintVideoCards(stdout);
     return 0;

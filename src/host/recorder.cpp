@@ -311,7 +311,8 @@ void Recorder::Discard() {
     close(pipe_);
     pipe_ = -1;
   }
-  if (child_ > 0) {
+  if (child_ > 0) {  // a film abandoned half-way: ffmpeg need not finish it
+    kill(child_, SIGKILL);
     WaitOk(child_);
     child_ = -1;
   }

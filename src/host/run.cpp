@@ -12,11 +12,13 @@
 #include "framework/work_arena.h"
 #include "host/clock_replay.h"
 #include "host/frame_log.h"
+#include "host/interrupt.h"
 #include "host/sound.h"
 #include "host/video_output.h"
 #include "platform/archive.h"
 #include "platform/dos.h"
 #include "platform/extender.h"
+#include "platform/files.h"
 #include "platform/keyboard.h"
 #include "platform/machine.h"
 #include "platform/program.h"
@@ -32,6 +34,22 @@ VideoOutput* gVideo = nullptr;
 std::string gDumpArena;
 bool gPrecalcOnly = false;
 bool gDumpFailed = false;
+bool gDumpWritten = false;
+bool gPrecalcDone = false;
+
+// Every file the run is asked to write is checked before the show starts.
+bool CheckOutputs(const Options& o, std::string& error) {
+  const std::pair<const std::string*, const char*> files[] = {
+      {&o.wav, "--wav"}, {&o.logFrames, "--log-frames"}, {&o.dumpArena, "--dump-arena"}, {&o.record, "--record"}};
+  for (const auto& [path, option] : files) {
+    std::string why;
+    if (!path->empty() && !platform::CheckOutputFile(*path, why)) {
+      error = "cannot write " + *path + " (" + option + "): " + why;
+      return false;
+    }
+  }
+  return true;
+}
 
 void OnPresent() {
   if (gReplay) gReplay->CatchUpWithPosition();
@@ -49,8 +67,11 @@ void OnPrecalcDone() {
     if (!out || std::rename(temp.c_str(), gDumpArena.c_str()) != 0) {
       std::remove(temp.c_str());
       gDumpFailed = true;
+    } else {
+      gDumpWritten = true;
     }
   }
+  gPrecalcDone = true;
   if (gPrecalcOnly) platform::Current().dos().Exit(0);
 }
 
@@ -77,8 +98,10 @@ std::unique_ptr<platform::Machine> NewMachine(const Options& o) {
   const platform::Clock escapeAt = o.escapeAt >= 0 ? platform::SecondsToClock(o.escapeAt) : 0;
   m.hooks().vsync = [&m, &o, escapeAt](platform::Clock) {
     // --escape-at: hold Escape once the parts run and the music clock has reached the time.
-    if (o.escapeAt >= 0 && framework::PartIndex != 0 && !m.keyboard().Held(platform::Keyboard::kEscape) &&
-        static_cast<int32_t>(framework::LastClock) >= static_cast<int64_t>(escapeAt))
+    // Ctrl+C and SIGTERM hold it at once: the show ends at its next frame, and the run is discarded.
+    if ((Interrupted() || (o.escapeAt >= 0 && static_cast<int32_t>(framework::LastClock) >=
+                                                  static_cast<int64_t>(escapeAt))) &&
+        framework::PartIndex != 0 && !m.keyboard().Held(platform::Keyboard::kEscape))
       m.keyboard().Press(platform::Keyboard::kEscape);
   };
   return machine;
@@ -106,6 +129,11 @@ void Rehearse(const Options& options, ClockReplay& replay) {
 }  // namespace
 
 int RunDemo(const Options& o) {
+  if (std::string error; !CheckOutputs(o, error)) {
+    std::fprintf(stderr, "horizon: %s\n", error.c_str());
+    return 2;
+  }
+  CatchInterrupts();
   std::unique_ptr<ClockReplay> replay;
   if (!o.replayClock.empty()) {
     std::vector<FrameLine> lines;
@@ -119,6 +147,7 @@ int RunDemo(const Options& o) {
       std::fprintf(stderr, "horizon: %s\n", error.c_str());
       return 2;
     }
+    if (Interrupted()) return InterruptedExitCode();
   }
   FrameLog frameLog;
   if (!o.logFrames.empty() && !frameLog.Open(o.logFrames)) {
@@ -155,7 +184,7 @@ int RunDemo(const Options& o) {
   gFrameLog = o.logFrames.empty() ? nullptr : &frameLog;
   gDumpArena = o.dumpArena;
   gPrecalcOnly = o.precalcOnly;
-  gDumpFailed = false;
+  gDumpFailed = gDumpWritten = gPrecalcDone = false;
   video::PresentObserver = OnPresent;
   framework::AfterPrecalc = OnPrecalcDone;
 
@@ -168,6 +197,13 @@ int RunDemo(const Options& o) {
   gVideo = nullptr;
   gReplay = nullptr;
   if (replay) replay->Detach();
+  // Only a show that ran (or the precalculation that was asked for) leaves its
+  // files; a run that failed on the way or was interrupted removes them all.
+  const bool finished = !Interrupted() && code == 0 && (framework::PartIndex != 0 || (o.precalcOnly && gPrecalcDone));
+  if (!finished) {  // the outputs' own destructors remove what they hold
+    if (gDumpWritten) std::remove(o.dumpArena.c_str());
+    return Interrupted() ? InterruptedExitCode() : code;
+  }
   if (std::string error; !video.Finish(error)) {  // the recorder takes the last of the sound first
     std::fprintf(stderr, "horizon: %s\n", error.c_str());
     return code ? code : 2;

@@ -48,6 +48,13 @@ void Sound::Pump(platform::Clock now) {
   }
 }
 
+void Sound::Skip(platform::Clock now) {
+  if (!card_) return;
+  card_->RunTo(std::min(now, m_.Now()));
+  while (chunk_.clear(), card_->Take(chunk_, kChunkFrames) > 0) {
+  }
+}
+
 bool Sound::Finish(std::string& error) {
   Pump(m_.Now());
   device_.Close();

@@ -28,6 +28,8 @@ class Sound {
   bool OpenDevice(std::string& error);
   // Moves the card's output up to machine time `now` to every output (at each retrace).
   void Pump(platform::Clock now);
+  // Drops the card's output up to machine time `now` (what came before the music).
+  void Skip(platform::Clock now);
   // The rest up to the machine's time, then the outputs closed. False with `error`.
   bool Finish(std::string& error);
 

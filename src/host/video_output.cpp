@@ -20,10 +20,10 @@ namespace {
 constexpr int kPngWidth = 640, kPngHeight = 480;  // the monitor's 4:3
 constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 
-// Makes the folder if needed and tries a file in it.
-bool WritableDir(const std::string& dir, const char* option, std::string& error) {
+// Makes the folder if needed (`made` says whether it did) and tries a file in it.
+bool WritableDir(const std::string& dir, const char* option, bool& made, std::string& error) {
   std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  made = std::filesystem::create_directories(dir, ec);
   const std::string probe = dir + "/.horizon-probe";
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -61,15 +61,35 @@ void PrintVideoCards(std::FILE* out) {
 }
 
 VideoOutput::VideoOutput() = default;
-VideoOutput::~VideoOutput() = default;
+VideoOutput::~VideoOutput() {
+  if (!finished_) Discard();
+}
+
+void VideoOutput::Discard() {
+  if (window_) window_->Detach();
+  window_.reset();
+  recorder_.reset();  // ends ffmpeg and removes the film's temporaries
+  const struct {
+    const std::string& dir;
+    uint64_t count;
+    const char* ext;
+    bool made;
+  } outputs[] = {{framesDir_, retraces_, "png", madeFramesDir_}, {dumpDir_, presents_, "rgb565", madeDumpDir_}};
+  for (const auto& out : outputs) {
+    if (out.dir.empty()) continue;
+    for (uint64_t n = 1; n <= out.count; ++n) std::remove(Numbered(out.dir, n, out.ext).c_str());
+    std::error_code ec;
+    if (out.made) std::filesystem::remove(out.dir, ec);  // only when empty
+  }
+}
 
 bool VideoOutput::Prepare(const Options& o, std::string& error) {
   if (!platform::FindCardProfile(o.videoCard)) {
     error = "no video card profile named " + o.videoCard + " (--video-card list shows them)";
     return false;
   }
-  if (!o.framesDir.empty() && !WritableDir(o.framesDir, "--frames", error)) return false;
-  if (!o.dumpFramesDir.empty() && !WritableDir(o.dumpFramesDir, "--dump-frames", error)) return false;
+  if (!o.framesDir.empty() && !WritableDir(o.framesDir, "--frames", madeFramesDir_, error)) return false;
+  if (!o.dumpFramesDir.empty() && !WritableDir(o.dumpFramesDir, "--dump-frames", madeDumpDir_, error)) return false;
   framesDir_ = o.framesDir;
   dumpDir_ = o.dumpFramesDir;
   if (!o.record.empty()) {
@@ -126,6 +146,7 @@ void VideoOutput::OnPresent() {
 }
 
 bool VideoOutput::Finish(std::string& error) {
+  finished_ = true;
   if (window_) window_->Detach();
   bool ok = error_.empty();
   if (!ok) error = error_;

@@ -38,6 +38,8 @@ class VideoOutput {
   // After every PresentFrame.
   void OnPresent();
   // After the program ended: finishes the files. False with `error`.
+  // Without it (a run that failed or was interrupted) the destructor removes
+  // every file the run wrote, and the folders it made for them.
   bool Finish(std::string& error);
 
  private:
@@ -46,7 +48,10 @@ class VideoOutput {
   platform::Machine* m_ = nullptr;
   std::unique_ptr<Window> window_;
   std::unique_ptr<Recorder> recorder_;
+  void Discard();
+
   std::string framesDir_, dumpDir_;
+  bool madeFramesDir_ = false, madeDumpDir_ = false, finished_ = false;
   uint64_t retraces_ = 0, presents_ = 0;
   std::string error_;  // the first write error during the run
   platform::Picture monitor_, png_;

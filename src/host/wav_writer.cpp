@@ -5,6 +5,7 @@
 #include <map>
 
 #include "host/audio_sdl.h"
+#include "platform/files.h"
 
 namespace host {
 
@@ -30,6 +31,10 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::Open(const std::string& path, std::string& error) {
+  if (std::string why; !platform::CheckOutputFile(path, why)) {
+    error = "cannot write the WAV file " + path + ": " + why;
+    return false;
+  }
   temp_ = path + ".part";
   std::FILE* f = std::fopen(temp_.c_str(), "wb");
   if (!f) {

@@ -45,6 +45,7 @@ void Console::Clear() {
     for (int r = termRow_; r <= lastShownRow_; ++r) down += "\n";
     if (!down.empty()) Emit(down);
   }
+  if (!wrapped_.empty()) EmitLine(CursorRow());
   shown_ = false;
   lastShownRow_ = -1;
   uint8_t* screen = m_.Ram() + kTextScreen;
@@ -54,16 +55,30 @@ void Console::Clear() {
   }
   SetCursor(0, 0);
   for (bool& d : dirty_) d = false;
+  for (int& w : written_) w = 0;
   termRow_ = 0;
 }
 
-std::string Console::RowText(int row) const {
+std::string Console::RowText(int row) const { return RowText(row, kTextColumns); }
+
+std::string Console::RowText(int row, int columns, bool trim) const {
   const uint8_t* line = m_.Ram() + kTextScreen + row * kTextColumns * 2;
-  int end = kTextColumns;
-  while (end > 0 && line[2 * (end - 1)] == ' ') --end;
+  int end = columns;
+  while (trim && end > 0 && line[2 * (end - 1)] == ' ') --end;
   std::string out;
   for (int c = 0; c < end; ++c) out += Cp437ToUtf8(line[2 * c]);
   return out;
+}
+
+void Console::EmitLine(int row) {
+  if (dirty_[row] || !wrapped_.empty()) {
+    std::string line = wrapped_ + (dirty_[row] ? RowText(row, written_[row], false) : std::string());
+    line.erase(line.find_last_not_of(' ') + 1);
+    Emit(line + "\n");
+  }
+  wrapped_.clear();
+  dirty_[row] = false;
+  written_[row] = 0;
 }
 
 void Console::Emit(const std::string& s) {
@@ -78,8 +93,12 @@ void Console::ScrollUp() {
     screen[((kTextRows - 1) * kTextColumns + c) * 2] = ' ';
     screen[((kTextRows - 1) * kTextColumns + c) * 2 + 1] = kAttribute;
   }
-  for (int r = 0; r < kTextRows - 1; ++r) dirty_[r] = dirty_[r + 1];
+  for (int r = 0; r < kTextRows - 1; ++r) {
+    dirty_[r] = dirty_[r + 1];
+    written_[r] = written_[r + 1];
+  }
   dirty_[kTextRows - 1] = false;
+  written_[kTextRows - 1] = 0;
   if (termRow_ > 0) --termRow_;
   if (lastShownRow_ >= 0) --lastShownRow_;
 }
@@ -89,10 +108,7 @@ void Console::Put(uint8_t ch) {
   if (ch == '\r') {
     col = 0;
   } else if (ch == '\n') {
-    if (!m_.config().consoleIsTerminal && dirty_[row]) {
-      Emit(RowText(row) + "\n");  // a finished line, printed once as it stands
-      dirty_[row] = false;
-    }
+    if (!m_.config().consoleIsTerminal) EmitLine(row);  // a finished line, printed once
     if (++row == kTextRows) {
       ScrollUp();
       row = kTextRows - 1;
@@ -104,7 +120,13 @@ void Console::Put(uint8_t ch) {
     cell[0] = ch;
     cell[1] = kAttribute;
     dirty_[row] = true;
+    if (col + 1 > written_[row]) written_[row] = col + 1;
     if (++col == kTextColumns) {
+      if (!m_.config().consoleIsTerminal) {  // the line goes on in the next row
+        wrapped_ += RowText(row, kTextColumns, false);
+        dirty_[row] = false;
+        written_[row] = 0;
+      }
       col = 0;
       if (++row == kTextRows) {
         ScrollUp();

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 
 #include "platform/bios.h"
 #include "platform/dos.h"
+#include "platform/files.h"
 #include "platform/vga.h"
 
 namespace platform {
@@ -37,8 +36,9 @@ bool Extender::LoadFile(const char* name, uint32_t& address, uint32_t& size) {
   // The exit jumps past this frame: everything that owns memory lives in the
   // calls, which are over by then.
   const Found found = ReadFile(name, address, size);
-  if (found == Found::Missing) {
-    PrintNotFound(name);
+  if (found == Found::Missing || found == Found::Unreadable) {
+    if (found == Found::Missing) PrintNotFound(name);
+    else PrintUnreadable(name);
     Shutdown();
     m_.dos().Exit(1);
   }
@@ -58,19 +58,25 @@ Extender::Found Extender::ReadFile(const char* name, uint32_t& address, uint32_t
     }
   }
   if (!found) {
-    std::string path = m_.config().dataDir.empty() ? name : m_.config().dataDir + "/" + name;
-    std::ifstream in(path, std::ios::binary);
-    if (in) {
-      bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-      found = !in.bad();
+    const std::string path = m_.config().dataDir.empty() ? name : m_.config().dataDir + "/" + name;
+    // Nothing larger than the PC's memory can be loaded: such a file is out of memory.
+    switch (ReadWholeFile(path, bytes, unreadable_, uint64_t{m_.RamBytes()} + 1)) {
+      case ReadResult::kOk: break;
+      case ReadResult::kMissing: return Found::Missing;
+      case ReadResult::kTooLarge: return Found::NoMemory;
+      case ReadResult::kUnreadable: return Found::Unreadable;
     }
   }
-  if (!found) return Found::Missing;
   if (!Allocate(static_cast<uint32_t>(bytes.size()), address)) return Found::NoMemory;
   std::copy(bytes.begin(), bytes.end(), m_.Ptr(address));
   size = static_cast<uint32_t>(bytes.size());
   m_.Spend(static_cast<Clock>(bytes.size() / 64));  // a disk read takes a while
   return Found::Loaded;
+}
+
+void Extender::PrintUnreadable(const char* name) {
+  const std::string line = std::string("    \xFE Cannot read ") + name + " : " + unreadable_ + "\r\n$";
+  m_.dos().PrintString(line.c_str());
 }
 
 void Extender::PrintNotFound(const char* name) {

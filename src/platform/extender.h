@@ -10,7 +10,9 @@
 //   20h  WaitRetrace: until the next vertical retrace ends
 //   62h  call a real-mode interrupt with a register image
 //
-// A missing file ends the program with its "File Not Found" line and code 1.
+// A missing file ends the program with its "File Not Found" line and code 1;
+// one that is there but cannot be read (a folder, a device, a read error)
+// with a "Cannot read" line naming the reason, and code 1 too.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -63,9 +65,10 @@ class Extender {
   void SetArchive(std::vector<std::pair<std::string, std::vector<uint8_t>>> files) { archive_ = std::move(files); }
 
  private:
-  enum class Found { Loaded, NoMemory, Missing };
+  enum class Found { Loaded, NoMemory, Missing, Unreadable };
   Found ReadFile(const char* name, uint32_t& address, uint32_t& size);
   void PrintNotFound(const char* name);
+  void PrintUnreadable(const char* name);  // with unreadable_, the reason
   void KeyboardIrq();
 
   Machine& m_;
@@ -79,6 +82,7 @@ class Extender {
   std::vector<Physical> physical_;
   std::vector<uint32_t> mappings_;
   std::vector<std::pair<std::string, std::vector<uint8_t>>> archive_;
+  std::string unreadable_;  // why the last data file could not be read
 };
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 // mxmtool's sub-commands register themselves here; main() dispatches on the first argument.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +15,18 @@ struct Command {
 };
 
 std::vector<Command>& Commands();
+
+// Reads an input file whole; when it cannot be read (missing, a folder, a
+// device, unreadable) prints "mxmtool COMMAND: cannot read PATH: why" and
+// returns false. The caller exits with kExitInput then.
+bool ReadInput(const std::string& command, const std::string& path, std::vector<uint8_t>& out);
+
+// Exit codes of every command.
+inline constexpr int kExitInput = 1;   // an input file is missing, unreadable or damaged
+inline constexpr int kExitUsage = 2;   // a usage error, or an output that cannot be written
+inline constexpr const char* kExitCodesHelp =
+    "Exit codes: 0 done, 1 an input file is missing, unreadable or damaged, 2 a usage error or an\n"
+    "output that cannot be written, 130 and 143 interrupted (Ctrl+C, SIGTERM; nothing is left behind).\n";
 
 struct Register {
   explicit Register(Command c) { Commands().push_back(std::move(c)); }

@@ -4,7 +4,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,8 @@ int Convert(int argc, char** argv) {
           "                    octave higher relative note, so the pitch stays; loops and\n"
           "                    sample offsets halved); every change is listed\n"
           "  --gus-memory KB   the card's memory to fit: 256, 512 or 1024 (default)\n"
-          "  --quiet           print nothing but errors\n",
-          kUsage);
+          "  --quiet           print nothing but errors\n\n%s",
+          kUsage, mxmtool::kExitCodesHelp);
       return 0;
     }
     if (!std::strcmp(argv[i], "--quiet") || !std::strcmp(argv[i], "-q")) {
@@ -60,12 +59,8 @@ int Convert(int argc, char** argv) {
     return 2;
   }
   const std::string in = files[0], out = files[1];
-  std::ifstream f(in, std::ios::binary);
-  if (!f) {
-    std::fprintf(stderr, "mxmtool convert: cannot read %s\n", in.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<uint8_t> data;
+  if (!mxmtool::ReadInput("convert", in, data)) return mxmtool::kExitInput;
   xm::Module module;
   std::string error;
   if (!xm::ReadXm(data.data(), data.size(), module, error)) {

@@ -2,8 +2,6 @@
 // envelopes, samples and the memory the song takes, as the player reads them.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -20,13 +18,6 @@ using music::MxmEnvelopePoint;
 using music::MxmHeader;
 using music::MxmInstrument;
 using music::MxmSample;
-
-bool ReadWhole(const char* path, std::vector<uint8_t>& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  return true;
-}
 
 struct PatternStats {
   uint32_t rows = 0, bytes = 0, events = 0, notes = 0;
@@ -93,15 +84,14 @@ uint32_t SampleReach(const MxmSample& s) {
 }
 
 int Info(int argc, char** argv) {
-  if (argc != 2 || !std::strcmp(argv[1], "--help")) {
-    std::fprintf(argc == 2 ? stdout : stderr, "usage: mxmtool info FILE\n");
-    return argc == 2 ? 0 : 2;
+  const bool help = argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
+  if (argc != 2 || help || argv[1][0] == '-') {
+    if (!help && argc == 2) std::fprintf(stderr, "mxmtool info: unknown option %s\n", argv[1]);
+    std::fprintf(help ? stdout : stderr, "usage: mxmtool info FILE\n%s", help ? kExitCodesHelp : "");
+    return help ? 0 : kExitUsage;
   }
   std::vector<uint8_t> file;
-  if (!ReadWhole(argv[1], file)) {
-    std::fprintf(stderr, "mxmtool info: cannot read %s\n", argv[1]);
-    return 1;
-  }
+  if (!ReadInput("info", argv[1], file)) return kExitInput;
   char why[music::kWhyBytes];
   if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) {
     std::fprintf(stderr, "mxmtool info: %s: %s\n", argv[1], why);

@@ -6,14 +6,16 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
-#include <iterator>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "host/command_line.h"
+#include "host/interrupt.h"
 #include "host/sound.h"
 #include "music/music.h"
+#include "music/mxm_format.h"
 #include "music/player.h"
 #include "platform/machine.h"
 
@@ -25,36 +27,57 @@ constexpr uint32_t kModuleAt = 0x200000;  // linear: the module, loaded whole
 constexpr double kStep = 0.01;            // virtual seconds between pumps
 constexpr double kLongest = 3600;         // seconds, for a song that never comes back
 
+// The player sends a row's notes to the card on the tick after the one that
+// read it: the music is heard from the second tick on. The card's output
+// before that (the upload's silence, the first tick) is dropped there.
+host::Sound* gSkipping = nullptr;
+platform::Clock gMusicStart = 0;
+int gTicks = 0;
+
+void DropUpToTheFirstNotes() {
+  if (++gTicks < 2) return;
+  gMusicStart = platform::Current().Now();
+  gSkipping->Skip(gMusicStart);
+  music::gTickObserver = nullptr;
+}
+
 int Play(int argc, char** argv) {
   std::string file, wav;
   double seconds = 0;
   uint32_t startOrder = 0, memoryKb = 1024;
+  bool leadIn = false;
   CLI::App app{"Plays a module through the demo's player and the emulated UltraSound card.\n"
                "Without --seconds it plays until the song loops."};
+  app.name("mxmtool play");
+  app.footer(mxmtool::kExitCodesHelp);
   app.add_option("FILE", file, "The MXM module")->required();
   app.add_option("--wav", wav, "Write a WAV file (16-bit stereo at the card's rate) instead of playing")
       ->type_name("OUT");
-  app.add_option("--seconds", seconds, "Play this long")->type_name("N")->check(CLI::PositiveNumber);
-  app.add_option("--start-order", startOrder, "Start at this song position")->type_name("K");
+  app.add_option("--seconds", seconds, "Play this long, counted from the music's start")
+      ->type_name("N")->check(host::NumberAbove(0, 86400));
+  app.add_option("--start-order", startOrder, "Start at this song position")
+      ->type_name("K")->check(host::Number(0, 4294967295.0, true));
   app.add_option("--gus-memory", memoryKb, "The card's sample memory in KB")
       ->type_name("KB")->check(CLI::IsMember({256u, 512u, 1024u}))->capture_default_str();
-  try {
-    app.parse(argc, argv);
-  } catch (const CLI::ParseError& e) {
-    return app.exit(e);
-  }
+  app.add_flag("--lead-in", leadIn,
+               "Keep what the card plays before the music: the silence of the sample upload and of the player's first tick");
+  if (const int code = host::ParseCommandLine(app, argc, argv, "mxmtool play"); code >= 0) return code;
 
-  std::ifstream in(file, std::ios::binary);
-  const std::vector<uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (!in && !in.eof()) {
-    std::fprintf(stderr, "mxmtool play: cannot read %s\n", file.c_str());
-    return 1;
-  }
+  std::vector<uint8_t> data;
+  if (!mxmtool::ReadInput("play", file, data)) return mxmtool::kExitInput;
   char why[music::kWhyBytes];
   if (!music::CheckModule(data.data(), static_cast<uint32_t>(data.size()), why, sizeof why)) {
     std::fprintf(stderr, "mxmtool play: %s: %s\n", file.c_str(), why);
-    return 1;
+    return mxmtool::kExitInput;
   }
+  music::MxmHeader header;
+  std::memcpy(&header, data.data(), sizeof header);  // the check has seen it whole
+  if (startOrder >= header.songLength) {
+    std::fprintf(stderr, "mxmtool play: the song has %u positions (--start-order 0 to %u)\n", header.songLength,
+                 header.songLength - 1u);
+    return mxmtool::kExitUsage;
+  }
+  host::CatchInterrupts();
 
   platform::MachineConfig cfg;
   cfg.ramBytes = std::max<uint32_t>(16u << 20, kModuleAt + static_cast<uint32_t>(data.size()) + 4096);
@@ -64,25 +87,32 @@ int Play(int argc, char** argv) {
   std::string error;
   if (!wav.empty() ? !sound.OpenWav(wav, error) : !sound.OpenDevice(error)) {
     std::fprintf(stderr, "mxmtool play: %s%s\n", error.c_str(), wav.empty() ? " (--wav FILE writes a file)" : "");
-    return 2;
+    return mxmtool::kExitUsage;
   }
   std::copy(data.begin(), data.end(), m.Ptr(kModuleAt));
   if (music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) != 1) {
     std::fprintf(stderr, "mxmtool play: %s: not an MXM module\n", file.c_str());
-    return 1;
+    return mxmtool::kExitInput;
   }
   const music::PlayerState& s = music::Player();
-  if (startOrder >= s.header.songLength) {
-    std::fprintf(stderr, "mxmtool play: the song has %u positions\n", s.header.songLength);
-    return 2;
-  }
   music::StartMusic(startOrder);
-
-  const platform::Clock start = m.Now();
+  platform::Clock start = m.Now();
+  if (!leadIn) {
+    gSkipping = &sound;
+    gTicks = 0;
+    music::gTickObserver = DropUpToTheFirstNotes;
+    while (music::gTickObserver == DropUpToTheFirstNotes) m.Spend(platform::SecondsToClock(0.001));
+    start = gMusicStart;
+  }
   const bool tty = isatty(STDERR_FILENO) != 0;
   uint32_t lastOrder = startOrder, lastRow = 0;
   double lastShown = -1;
   for (;;) {
+    if (host::Interrupted()) {  // the WAV's temporary goes with `sound`
+      if (tty) std::fputc('\n', stderr);
+      music::StopMusic();
+      return host::InterruptedExitCode();
+    }
     m.Spend(platform::SecondsToClock(kStep));
     sound.Pump(m.Now());
     const double t = static_cast<double>(m.Now() - start) / platform::kPitHz;
@@ -107,12 +137,12 @@ int Play(int argc, char** argv) {
     while (sound.Device().Queued() > 0) SDL_Delay(10);
   if (!sound.Finish(error)) {
     std::fprintf(stderr, "mxmtool play: %s\n", error.c_str());
-    return 2;
+    return mxmtool::kExitUsage;
   }
   return 0;
 }
 
-const mxmtool::Register kPlay{{"play", "play FILE [--wav OUT] [--seconds N] [--start-order K]",
+const mxmtool::Register kPlay{{"play", "play FILE [--wav OUT] [--seconds N] [...]",
                                "play a module through the player and the emulated card", Play}};
 
 }  // namespace

@@ -2,11 +2,10 @@
 // virtual PC as the demo does, from the timer interrupt, and prints one JSON
 // line per tick, after SequencerTick, with the values each channel leaves
 // for the card.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -41,9 +40,11 @@ void PrintTick() {
 }
 
 bool ParseNumber(const char* text, uint64_t& out) {
+  if (*text < '0' || *text > '9') return false;  // no sign, no blank, not empty
   char* end = nullptr;
-  out = std::strtoull(text, &end, 0);
-  return end && *end == 0 && *text != '-';
+  errno = 0;
+  out = std::strtoull(text, &end, 10);
+  return *end == 0 && errno == 0;
 }
 
 int Usage(FILE* to, int code) {
@@ -53,7 +54,9 @@ int Usage(FILE* to, int code) {
                "  {\"tick\",\"order\",\"row\",\"t\",\"speed\",\"tickCounts\",\"globalVolume\",\"ch\":[{\"v\",\"p\",\"f\",\"a\",\"r\",\"n\",\"o\"}]}\n"
                "  (v gusVolume, p gusPan, f gusFrequency, a active, r restart, n newSample, o startOffset)\n"
                "  --ticks N        ticks to print (default 1000)\n"
-               "  --start-order K  song position to start at (default 0)\n");
+               "  --start-order K  song position to start at (default 0)\n"
+               "%s",
+               to == stdout ? kExitCodesHelp : "");
   return code;
 }
 
@@ -66,24 +69,26 @@ int Trace(int argc, char** argv) {
     if ((a == "--ticks" || a == "--start-order") && i + 1 < argc) {
       uint64_t v;
       if (!ParseNumber(argv[++i], v) || (a == "--start-order" && v > 0xFFFFFFFFu)) {
-        std::fprintf(stderr, "mxmtool trace: bad number for %s: %s\n", a.c_str(), argv[i]);
-        return 2;
+        std::fprintf(stderr, "mxmtool trace: %s takes a whole number of 0 or more, not %s\n", a.c_str(), argv[i]);
+        return kExitUsage;
       }
       (a == "--ticks" ? ticks : startOrder) = v;
     } else if (!path && a[0] != '-') {
       path = argv[i];
     } else {
-      return Usage(stderr, 2);
+      if (a == "--ticks" || a == "--start-order") std::fprintf(stderr, "mxmtool trace: %s needs a number\n", a.c_str());
+      else if (a[0] == '-') std::fprintf(stderr, "mxmtool trace: unknown option %s\n", a.c_str());
+      else std::fprintf(stderr, "mxmtool trace: one FILE only (%s is a second)\n", a.c_str());
+      return Usage(stderr, kExitUsage);
     }
   }
-  if (!path) return Usage(stderr, 2);
-
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "mxmtool trace: cannot read %s\n", path);
-    return 1;
+  if (!path) {
+    std::fprintf(stderr, "mxmtool trace: no FILE given\n");
+    return Usage(stderr, kExitUsage);
   }
-  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+
+  std::vector<uint8_t> file;
+  if (!ReadInput("trace", path, file)) return kExitInput;
   char why[music::kWhyBytes];
   if (!music::CheckModule(file.data(), static_cast<uint32_t>(file.size()), why, sizeof why)) {
     std::fprintf(stderr, "mxmtool trace: %s: %s\n", path, why);
@@ -107,8 +112,13 @@ int Trace(int argc, char** argv) {
     std::fprintf(stderr, "mxmtool trace: %s: not an MXM module\n", path);
     return 1;
   }
-  music::StartMusic(static_cast<uint32_t>(startOrder));
   const music::PlayerState& s = music::Player();
+  if (startOrder >= s.header.songLength) {
+    std::fprintf(stderr, "mxmtool trace: the song has %u positions (--start-order 0 to %u)\n", s.header.songLength,
+                 s.header.songLength - 1u);
+    return kExitUsage;
+  }
+  music::StartMusic(static_cast<uint32_t>(startOrder));
 
   gTicksWanted = ticks;
   gTicksSeen = 0;

@@ -1,0 +1,70 @@
+// The command-line conventions both programs share (horizon, mxmtool play):
+// usage errors go to stderr as "PROGRAM: what is wrong" with exit code 2,
+// and numbers are checked with plain messages.
+#pragma once
+#include <CLI/CLI.hpp>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+namespace host {
+
+inline constexpr int kExitUsage = 2;
+
+// 0.5 as "0.5", 64 as "64".
+inline std::string ShownNumber(double v) {
+  std::string s = std::to_string(v);
+  s.erase(s.find_last_not_of('0') + 1);
+  if (!s.empty() && s.back() == '.') s.pop_back();
+  return s;
+}
+
+// A number from `lo` to `hi` inclusive; `whole` asks for an integer.
+inline CLI::Validator Number(double lo, double hi, bool whole = false) {
+  const auto shown = ShownNumber;
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        errno = 0;
+        char* end = nullptr;
+        const double v = std::strtod(text.c_str(), &end);
+        if (text.empty() || *end != 0 || errno == ERANGE || !std::isfinite(v))
+          return "'" + text + "' is not a number";
+        if (whole && v != std::floor(v)) return text + " is not a whole number";
+        if (v < lo) return text + " is below the smallest value, " + shown(lo);
+        if (v > hi) return text + " is above the largest value, " + shown(hi);
+        return {};
+      },
+      whole ? "INT in " + shown(lo) + ".." + shown(hi) : "in " + shown(lo) + ".." + shown(hi));
+}
+
+// A number above `lo` (not equal to it), up to `hi`.
+inline CLI::Validator NumberAbove(double lo, double hi) {
+  return CLI::Validator(
+      [=](std::string& text) -> std::string {
+        const std::string inRange = Number(lo, hi)(text);
+        if (!inRange.empty()) return inRange;
+        if (std::strtod(text.c_str(), nullptr) <= lo) return text + " is not more than " + ShownNumber(lo);
+        return {};
+      },
+      "more than " + ShownNumber(lo) + ", up to " + ShownNumber(hi));
+}
+
+// Parses the command line. Returns -1 when the program goes on, otherwise its
+// exit code: 0 after --help or --version (printed to stdout), kExitUsage after a
+// usage error (printed to stderr with the program's name).
+inline int ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& program) {
+  app.failure_message([program](const CLI::App*, const CLI::Error& e) {
+    return program + ": " + e.what() + "\n" + "Run '" + program + " --help' for the options.\n";
+  });
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& e) {
+    const int code = app.exit(e);
+    return code == 0 ? 0 : kExitUsage;
+  }
+  return -1;
+}
+
+}  // namespace host
