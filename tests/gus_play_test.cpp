@@ -120,10 +120,11 @@ TEST(MxmtoolPlay, WritesTheCardsOutputToAWavFile) {
   for (int16_t s : wav.samples) peak = std::max(peak, std::abs(static_cast<int>(s)));
   EXPECT_GT(peak, 2000);
 
-  // Without --seconds the song plays until it loops: 8 rows of 6 ticks at 125 beats per minute.
+  // Without --seconds the song plays until it loops: 8 rows of 6 ticks at 125 beats per minute,
+  // from the second tick, where the first row's notes reach the card.
   ASSERT_EQ(RunTool(tool.string() + " play " + (dir / "song.mxm").string() + " --wav " + (dir / "loop.wav").string()), 0);
   ASSERT_TRUE(ReadWav(dir / "loop.wav", wav));
-  EXPECT_NEAR(static_cast<double>(wav.samples.size() / 2) / 44100, 65536.0 / 1193182 + 48 * 23868.0 / 1193182, 0.03);
+  EXPECT_NEAR(static_cast<double>(wav.samples.size() / 2) / 44100, 47 * 23868.0 / 1193182, 0.03);
 
   EXPECT_EQ(RunTool(tool.string() + " play " + (dir / "missing.mxm").string() + " --wav " + (dir / "x.wav").string()), 1);
   EXPECT_FALSE(fs::exists(dir / "x.wav"));
