@@ -1,5 +1,7 @@
 #include "host/wav_writer.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -27,6 +29,7 @@ void WavHeader(uint8_t* h, uint32_t rate, uint64_t frames) {
 }
 
 WavWriter::~WavWriter() {
+  if (file_) std::fclose(file_);
   if (!temp_.empty()) std::remove(temp_.c_str());
 }
 
@@ -36,61 +39,79 @@ bool WavWriter::Open(const std::string& path, std::string& error) {
     return false;
   }
   temp_ = path + ".part";
-  std::FILE* f = std::fopen(temp_.c_str(), "wb");
-  if (!f) {
+  file_ = std::fopen(temp_.c_str(), "wb+");
+  if (!file_) {
     error = "cannot write the WAV file " + path;
     temp_.clear();
     return false;
   }
-  std::fclose(f);
+  buffer_.resize(1 << 20);
+  std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
+  uint8_t header[44] = {};  // rewritten when the sizes are known
+  failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
   path_ = path;
   return true;
 }
 
 void WavWriter::Put(const int16_t* samples, size_t frames, uint32_t voices) {
-  if (path_.empty() || frames == 0) return;
-  if (stretches_.empty() || stretches_.back().voices != voices) stretches_.push_back({voices, {}});
-  stretches_.back().samples.insert(stretches_.back().samples.end(), samples, samples + 2 * frames);
+  if (!file_ || frames == 0) return;
+  if (stretches_.empty() || stretches_.back().voices != voices) stretches_.push_back({voices, 0});
+  stretches_.back().frames += frames;
+  // WAV data is little-endian, as the host's int16 is here.
+  if (!failed_ && std::fwrite(samples, 4, frames, file_) != frames) failed_ = true;
 }
 
 uint64_t WavWriter::Frames() const {
   uint64_t n = 0;
-  for (const Stretch& s : stretches_) n += s.samples.size() / 2;
+  for (const Stretch& s : stretches_) n += s.frames;
   return n;
+}
+
+// Reads the samples back and writes them again with the stretches at other
+// voice counts converted to the rate of `voices`.
+bool WavWriter::Rewrite(uint32_t voices, uint64_t& frames) {
+  std::vector<int16_t> all(2 * Frames()), out, converted;
+  if (std::fflush(file_) != 0 || std::fseek(file_, 44, SEEK_SET) != 0 ||
+      std::fread(all.data(), 4, all.size() / 2, file_) != all.size() / 2)
+    return false;
+  out.reserve(all.size());
+  const uint32_t rate = FileRate(voices);
+  size_t at = 0;
+  for (const Stretch& s : stretches_) {
+    const int16_t* data = all.data() + at;
+    at += 2 * s.frames;
+    if (s.voices == voices) {
+      out.insert(out.end(), data, data + 2 * s.frames);
+      continue;
+    }
+    Resampler r(rate);
+    r.Put(data, s.frames, s.voices);
+    r.Flush();
+    converted.clear();
+    r.Get(converted);
+    out.insert(out.end(), converted.begin(), converted.end());
+  }
+  frames = out.size() / 2;
+  return std::fseek(file_, 44, SEEK_SET) == 0 && std::fwrite(out.data(), 4, frames, file_) == frames &&
+         std::fflush(file_) == 0 && ftruncate(fileno(file_), static_cast<off_t>(44 + 4 * frames)) == 0;
 }
 
 bool WavWriter::Close(std::string& error) {
   if (path_.empty()) return true;
   std::map<uint32_t, uint64_t> framesAt;
-  for (const Stretch& s : stretches_) framesAt[s.voices] += s.samples.size() / 2;
+  for (const Stretch& s : stretches_) framesAt[s.voices] += s.frames;
   uint32_t voices = 14;
   uint64_t most = 0;
   for (const auto& [v, n] : framesAt)
     if (n > most) most = n, voices = v;
-  const uint32_t rate = FileRate(voices);
 
-  std::FILE* f = std::fopen(temp_.c_str(), "wb");
-  bool ok = f != nullptr;
+  uint64_t frames = Frames();
+  bool ok = !failed_ && (framesAt.size() <= 1 || Rewrite(voices, frames));
   uint8_t header[44];
-  if (ok) ok = std::fwrite(header, 1, sizeof header, f) == sizeof header;  // rewritten below
-  uint64_t frames = 0;
-  std::vector<int16_t> converted;
-  for (const Stretch& s : stretches_) {
-    const std::vector<int16_t>* data = &s.samples;
-    if (s.voices != voices) {
-      Resampler r(rate);
-      r.Put(s.samples.data(), s.samples.size() / 2, s.voices);
-      r.Flush();
-      converted.clear();
-      r.Get(converted);
-      data = &converted;
-    }
-    if (ok) ok = std::fwrite(data->data(), 2, data->size(), f) == data->size();
-    frames += data->size() / 2;
-  }
-  WavHeader(header, rate, frames);
-  if (ok) ok = std::fseek(f, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, f) == sizeof header;
-  if (f && std::fclose(f) != 0) ok = false;
+  WavHeader(header, FileRate(voices), frames);
+  ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
+  ok = std::fclose(file_) == 0 && ok;
+  file_ = nullptr;
   if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
   if (!ok) {
     std::remove(temp_.c_str());

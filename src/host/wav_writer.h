@@ -3,7 +3,9 @@
 // 38588 for the true 38587.5 at 16). Where the voice count changed during the
 // run (the reset before the music, the one after it), the stretches made at
 // other rates are converted to the rate of the longest one. The file appears
-// under its name only when it is complete.
+// under its name only when it is complete. The samples go to the temporary
+// file as they come; only a run with stretches at other rates reads them back
+// to convert them when it ends.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -27,10 +29,15 @@ class WavWriter {
  private:
   struct Stretch {
     uint32_t voices;
-    std::vector<int16_t> samples;
+    uint64_t frames;
   };
+  bool Rewrite(uint32_t voices, uint64_t& frames);
+
   std::string path_, temp_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;  // a write went wrong: Close reports it
   std::vector<Stretch> stretches_;
+  std::vector<char> buffer_;  // the file's stdio buffer
 };
 
 // The 44-byte header of a 16-bit stereo PCM WAV file with `frames` frames.

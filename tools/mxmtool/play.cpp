@@ -80,7 +80,7 @@ int Play(int argc, char** argv) {
   host::CatchInterrupts();
 
   platform::MachineConfig cfg;
-  cfg.ramBytes = std::max<uint32_t>(16u << 20, kModuleAt + static_cast<uint32_t>(data.size()) + 4096);
+  cfg.ramBytes = kModuleAt + static_cast<uint32_t>(data.size()) + 4096;  // no more than the player uses
   platform::Machine m(cfg);
   platform::ScopedMachine scope(m);
   host::Sound sound(m, kPort, memoryKb);
