@@ -66,8 +66,8 @@ TEST_F(BlurTest, SingleWhiteTexelSpreadsToItsEightNeighbours) {
 
 // A flat texture stays flat except at texels 0 and 65535: each has one
 // neighbour outside the ring (upper-left of texel 0, lower-right of texel
-// 65535), which counts as black. The algorithm holds over the edge-case list
-// that calls a flat texture unchanged.
+// 65535), which counts as black: so a flat texture does not come out wholly
+// unchanged.
 TEST_F(BlurTest, FlatTextureDarkensOnlyAtTheTwoRingEnds) {
   std::vector<uint16_t> texture(kTexels, 0xFFFF);
   // Whatever lies just outside the scratch copy is not read.

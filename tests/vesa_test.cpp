@@ -92,7 +92,7 @@ TEST(VesaModeSetters, EveryCardProfile) {
   }
 }
 
-// Part 15 sets 320x200 over 320x200, then 320x240; part 20 goes back. Each set
+// PartIndex 15 sets 320x200 over 320x200, then 320x240; PartIndex 20 goes back. Each set
 // releases the previous mapping and clears the screen.
 TEST(VesaModeSetters, SettingAgainReplacesModeAndPicture) {
   VideoPc pc("default");
@@ -220,7 +220,7 @@ TEST(VesaInit, NoBiosLeavesEverythingEmptyAndProbesRetry) {
   EXPECT_EQ(vbeCalls, 2);
 }
 
-// Step 3 of VbeInit: which route SetBank takes, and that it moves window A.
+// The bank switch that VbeInit chooses: which route SetBank takes, and that it moves window A.
 TEST(VesaSetBank, RouteByProtectedModeTable) {
   struct Case {
     PmWindow pm;

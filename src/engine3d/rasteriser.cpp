@@ -21,7 +21,7 @@ struct SpanPixels {
   int32_t u, v, z;       // start values (u, v 8 fraction bits)
 };
 
-// The loop as written: texel index built from the integer bytes of u and v.
+// The plain loop: texel index built from the integer bytes of u and v.
 void PixelLoopReference(const SpanPixels& s, const RasteriserState& r, const uint16_t* texture) {
   int32_t u = s.u, v = s.v, z = s.z;
   for (int32_t i = 0; i < s.count; ++i) {

@@ -19,10 +19,10 @@ void ResetFrameCycle();
 // Waits for the end of a retrace until MusicClock has moved, then turns the
 // elapsed counts into FrameStep with the part's divisor. Returns FrameStep.
 uint32_t WaitFrame(uint32_t divisor);
-// Steps 2-3 of WaitFrame: the animation steps between two clock readings
+// The step count of WaitFrame alone: the animation steps between two clock readings
 // (a reading below the previous one, a wrap, counts as one step).
 uint32_t FrameStepFor(uint32_t previous, uint32_t now, uint32_t divisor);
-// Step 1 of WaitFrame alone: at least one retrace, until MusicClock differs
+// The wait of WaitFrame alone: at least one retrace, until MusicClock differs
 // from LastClock; LastClock takes the new value, FrameStep is left alone.
 void WaitClockMove();
 

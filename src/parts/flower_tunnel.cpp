@@ -1,4 +1,4 @@
-// Part 8: the flower tunnel. A four-lobed tunnel from FlowerTable whose centre
+// PartIndex 8: the flower tunnel. A four-lobed tunnel from FlowerTable whose centre
 // bounces over the screen and whose texture scrolls through the run of
 // texture buffers, with a swaying marble tunnel added on top.
 #include <cstring>

@@ -16,7 +16,7 @@ void BuildLightMap(const uint8_t* ball);
 void ShadeRelief();
 // LightOffset for scene time t.
 uint16_t LightOffsetAt(int32_t t);
-// Parts 14 and 21: until the song reaches the part's own order.
+// PartIndex 14 and 21: until the song reaches the part's own order.
 void ReliefLight();
 
 }  // namespace parts

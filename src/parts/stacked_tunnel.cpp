@@ -1,4 +1,4 @@
-// Parts 9 and 13: the stacked tunnel. Three layers at three viewpoints: a
+// PartIndex 9 and 13: the stacked tunnel. Three layers at three viewpoints: a
 // warped marble tunnel on the sway, a nebula tunnel added at a viewpoint
 // moving against it at half the amplitude, and a warped mix tunnel averaged
 // in at a viewpoint moving against that one. Only PartIndex tells the two

@@ -1,4 +1,4 @@
-// Part 6: the title tunnel. A sine-warped marble tunnel added to a turning
+// PartIndex 6: the title tunnel. A sine-warped marble tunnel added to a turning
 // nebula disc, under the banner, then from order 3 the emblem and the
 // inverted title; from order 5 the background alone dissolves to black.
 #include "framework/work_arena.h"

@@ -1,4 +1,4 @@
-// Parts 11 and 20: the twin tunnel. A warped teal marble tunnel and a nebula
+// PartIndex 11 and 20: the twin tunnel. A warped teal marble tunnel and a nebula
 // tunnel added on top, each swaying on its own path. Near the end of the song
 // (order 40 on) the part waits for row 30 before it closes.
 #include "framework/frame.h"

@@ -1,4 +1,4 @@
-// Part 7: the word tunnel. A sine-warped tunnel swaying on a Lissajous path,
+// PartIndex 7: the word tunnel. A sine-warped tunnel swaying on a Lissajous path,
 // a half-size negative inset moving against the sway, and a white word that
 // changes every 11 frames; a flash after the whole list.
 #include <cstring>

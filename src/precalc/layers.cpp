@@ -126,7 +126,7 @@ void WarpedStrips(const uint16_t* map, const uint16_t* texture) {
       const uint16_t* m = map + kMapWidth * r + c0;
       uint16_t* p = fb + kWidth * r + c0;
       // The 16-bit sum carries nothing into u and drops v's carry: the
-      // high byte is the warped v as the algorithm adds it modulo 256.
+      // high byte is the warped v, added modulo 256.
       uint16_t w[kStrip];
       for (int c = 0; c < kStrip; ++c) w[c] = static_cast<uint16_t>(m[c] + rowWarp[c0 + c]);
       uint16_t t[kStrip];

@@ -36,7 +36,7 @@ void DrawInset();
 // them; the renderers above use one of them, chosen by HORIZON_REFERENCE.
 // map points at the map entry of window position (0, 0).
 namespace reference {
-// Per pixel as the algorithm reads: map entry, two Sine63 reads, texel.
+// Per pixel, one at a time: map entry, two Sine63 reads, texel.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // Per pixel: one 16-bit addition of the phase word, texel, AddSaturate.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);

@@ -54,7 +54,7 @@ void ConvertPicture(uint16_t* sprite, const uint8_t (&picture)[N]) {
 // Both builds of the blur loop, for the tests and the benchmark that compare
 // them; BlurPass above is one of them, chosen by HORIZON_REFERENCE.
 namespace reference {
-// The loop as written above, eight reads per pixel.
+// The plain loop, eight reads per pixel.
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength);
 // The per-texel AddSaturate loop of MixTextures (65536 texels).
 void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b);

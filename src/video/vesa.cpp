@@ -66,8 +66,8 @@ void ReleaseLfb() {
   LfbMapped = false;
 }
 
-// Step 3 of VbeInit: the protected-mode window function, when it can be
-// called in place (no memory areas to map first).
+// VbeInit's last choice, the bank switch: the protected-mode window
+// function, when it can be called in place (no memory areas to map first).
 void ChooseSetBank() {
   SetBank = SetBankRealMode;
   pc::Regs r;
