@@ -2,6 +2,7 @@
 // cli/sti, flat memory through the image's selectors, and the extender's and
 // DOS's services as HORIZON.EXE's own extender provides them.
 #include "dos/extender.h"
+#include "dos/gus_probe.h"
 #include "dos/port_io.h"
 #include "platform/pc.h"
 #include "platform/pc_services.h"
@@ -109,7 +110,7 @@ uint32_t VgaWindowAddress() { return dos::VgaWindowLinear(); }
 uint32_t ImageBase() { return dos::ImageBase(); }
 uint16_t FlatDataSelector() { return dos::ZeroSelector(); }
 uint16_t EnvironmentSelector() { return dos::EnvironmentSelector(); }
-uint32_t EnvironmentAddress() { return dos::g_link->envSeg ? dos::EnvironmentLinear() : 0; }
+uint32_t EnvironmentAddress() { return dos::g_link->envSeg ? dos::DemoEnvironment() : 0; }
 
 void PrintString(const char* text) { dos::PrintString(text); }
 void FlushKeyboard() { dos::FlushKeyboard(); }
