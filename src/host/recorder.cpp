@@ -306,13 +306,19 @@ bool Recorder::Finish(platform::Clock end, std::string& error) {
 }
 
 void Recorder::Discard() {
+  // A film abandoned half-way: ffmpeg need not finish it, and the pictures
+  // still queued are dropped (a write waiting on ffmpeg ends as it goes).
+  if (child_ > 0) kill(child_, SIGKILL);
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    writeFailed_ = true;
+  }
   StopWriter();
   if (pipe_ >= 0) {
     close(pipe_);
     pipe_ = -1;
   }
-  if (child_ > 0) {  // a film abandoned half-way: ffmpeg need not finish it
-    kill(child_, SIGKILL);
+  if (child_ > 0) {
     WaitOk(child_);
     child_ = -1;
   }
