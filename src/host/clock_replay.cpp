@@ -78,8 +78,8 @@ void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
                 " was already passed (" + std::to_string(reached) + ")";
 }
 
-// An unlogged wait ends an equal share of the way to the next logged clock;
-// the last one where the next frame gets its logged step.
+// An unlogged wait of the part ends an equal share of the way to the next
+// logged clock; the last one where the next frame gets its logged step.
 uint32_t ClockReplay::UnloggedTarget() const {
   const FrameLine& next = lines_[presented_];
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
@@ -87,9 +87,7 @@ uint32_t ClockReplay::UnloggedTarget() const {
   const uint32_t from = framework::LastClock;
   uint32_t target = from + (next.clock - from) / remaining;
   const uint32_t divisor = PartDivisor(next.part);
-  const bool nextCountsFromHere = framework::PartIndex == next.part || !PartTakesClock(next.part);
-  if (remaining == 2 && divisor && nextCountsFromHere &&
-      framework::FrameStepFor(target, next.clock, divisor) != next.step) {
+  if (remaining == 2 && divisor && framework::FrameStepFor(target, next.clock, divisor) != next.step) {
     const uint32_t reading = ReadingFor(next.clock, next.step, divisor);
     if (static_cast<int32_t>(reading - from) > 0) target = reading;
   }
@@ -98,12 +96,18 @@ uint32_t ClockReplay::UnloggedTarget() const {
 
 bool ClockReplay::Wait() {
   if (presented_ >= lines_.size()) return false;
-  ++waitsSincePresent_;
   const FrameLine& next = lines_[presented_];
+  // A wait after a part's last frame (its closing frame that is not shown): it
+  // ends where the next part's first step begins to count, as that part's own
+  // first reading does, or the next part counts from this wait.
+  if (framework::PartIndex != next.part) {
+    const uint32_t divisor = PartDivisor(next.part);
+    return divisor && WaitFor(ReadingFor(next.clock, next.step, divisor), false);
+  }
+  ++waitsSincePresent_;
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
   if (waitsSincePresent_ < expected) return WaitFor(UnloggedTarget(), false);
-  // Not rehearsed (yet): a wait after a part's last frame leaves the next part's clock alone.
-  if (waitsSincePresent_ > expected || framework::PartIndex != next.part) return false;
+  if (waitsSincePresent_ > expected) return false;  // not rehearsed (yet)
   partStartDue_ = false;  // a part that reads no clock of its own has begun its first frame
   return WaitFor(next.clock, true);
 }
