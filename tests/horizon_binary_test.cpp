@@ -303,6 +303,7 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
       {"--memory 3.5", "horizon: --memory: 3.5 is not a whole number"},
       {"--memory lots", "horizon: --memory: 'lots' is not a number"},
       {"--gus-memory 300", "horizon: --gus-memory: 300 not in {256,512,1024}"},
+      {"--record-quality best", "horizon: --record-quality: 'best' is not a number"},
       {"--bogus", "horizon: The following argument was not expected: --bogus"},
       {"--data", "horizon: --data: 1 required DIR missing"},
   };
