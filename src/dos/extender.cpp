@@ -260,42 +260,38 @@ bool RenameFile(const char* from, const char* to) {
   return !r.carry;
 }
 
-int32_t ReadFile(int handle, void* dst, uint32_t bytes) {
+namespace {
+// DOS 3Fh (read) or 40h (write) through the transfer buffer, a piece at a
+// time; the count moved, or -1 on failure (a write short of its piece, a full
+// disk, fails; a read short of it is the end of the file).
+int32_t Transfer(uint8_t function, int handle, uint8_t* data, uint32_t bytes) {
+  const bool write = function == 0x40;
   uint32_t done = 0;
   while (done < bytes) {
     const uint32_t chunk = bytes - done < g_link->xferBytes ? bytes - done : g_link->xferBytes;
+    if (write) memcpy(Xfer(), data + done, chunk);
     RealRegs r;
-    r.eax = 0x3F00;
+    r.eax = uint32_t{function} << 8;
     r.ebx = static_cast<uint32_t>(handle);
     r.ecx = chunk;
     r.ds = XferSeg();
     r.edx = XferOff();
     RealInterrupt(0x21, r);
-    if (r.carry) return -1;
-    const uint32_t got = r.eax & 0xFFFF;
-    memcpy(static_cast<uint8_t*>(dst) + done, Xfer(), got);
-    done += got;
-    if (got < chunk) break;
+    const uint32_t moved = r.eax & 0xFFFF;
+    if (r.carry || (write && moved != chunk)) return -1;
+    if (!write) memcpy(data + done, Xfer(), moved);
+    done += moved;
+    if (moved < chunk) break;
   }
   return static_cast<int32_t>(done);
 }
+}  // namespace
 
+int32_t ReadFile(int handle, void* dst, uint32_t bytes) {
+  return Transfer(0x3F, handle, static_cast<uint8_t*>(dst), bytes);
+}
 int32_t WriteFile(int handle, const void* src, uint32_t bytes) {
-  uint32_t done = 0;
-  while (done < bytes) {
-    const uint32_t chunk = bytes - done < g_link->xferBytes ? bytes - done : g_link->xferBytes;
-    memcpy(Xfer(), static_cast<const uint8_t*>(src) + done, chunk);
-    RealRegs r;
-    r.eax = 0x4000;
-    r.ebx = static_cast<uint32_t>(handle);
-    r.ecx = chunk;
-    r.ds = XferSeg();
-    r.edx = XferOff();
-    RealInterrupt(0x21, r);
-    if (r.carry || (r.eax & 0xFFFF) != chunk) return -1;  // a full disk writes short
-    done += chunk;
-  }
-  return static_cast<int32_t>(done);
+  return Transfer(0x40, handle, static_cast<uint8_t*>(const_cast<void*>(src)), bytes);
 }
 
 int32_t SeekFile(int handle, int32_t offset, int whence) {

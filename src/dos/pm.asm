@@ -15,6 +15,16 @@ global g_isrTable
 SEL_DATA equ 10h
 SEL_ZERO equ 18h
 
+; Every segment register on the image's data selector.
+%macro LOAD_DATA_SELECTORS 0
+        mov ax, SEL_DATA
+        mov ds, ax
+        mov es, ax
+        mov fs, ax
+        mov gs, ax
+        mov ss, ax
+%endmacro
+
 section .header progbits alloc noexec nowrite align=4
         dd 49584851h                        ; "QHXI"
         dd _start
@@ -46,12 +56,7 @@ section .text
 ; ebx = the link block's linear address; interrupts are off.
 global _start
 _start:
-        mov ax, SEL_DATA
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
+        LOAD_DATA_SELECTORS
         mov esp, __stack_top
         cld
         mov edi, __bss_start
@@ -85,12 +90,7 @@ RealSwitch:
         mov [pm_esp], esp
         jmp far [g_toRealCall]
 pm_return:
-        mov ax, SEL_DATA
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
+        LOAD_DATA_SELECTORS
         mov esp, [pm_esp]
         pop dword [pm_esp]
         popfd
@@ -105,12 +105,7 @@ pm_return:
 ; code that waits in real mode; the interrupted real-mode stack is kept here
 ; across the handler, which may itself call real mode.
 pm_irq_from_real:
-        mov ax, SEL_DATA
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
+        LOAD_DATA_SELECTORS
         mov esp, [pm_esp]
         mov ebx, [g_link]
         push dword [ebx + 52]

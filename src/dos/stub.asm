@@ -24,6 +24,32 @@ RM_STACK    equ 8 * RM_LEVEL
 XFER_BYTES  equ 32768
 LOW_BYTES   equ 4096
 
+; From the 16-bit protected-mode entries: real-mode limits in every segment
+; register, then protection off (a far jump to the real-mode half follows).
+%macro LEAVE_PROTECTED_MODE 0
+        mov ax, SEL_DATA16
+        mov ds, ax
+        mov es, ax
+        mov fs, ax
+        mov gs, ax
+        mov ss, ax
+        mov eax, cr0
+        and al, 0FEh
+        mov cr0, eax
+%endmacro
+
+; Back to protected mode from real mode: the interrupt controller at the
+; protected-mode vectors, the image's descriptor table, protection on (a far
+; jump into the image follows).
+%macro ENTER_PROTECTED_MODE 0
+        mov cx, SLAVE_PM << 8 | MASTER_PM
+        call pic_remap
+        lidt [l_pm_idtr]
+        mov eax, cr0
+        or al, 1
+        mov cr0, eax
+%endmacro
+
 ; ---------------------------------------------------------------- MZ header
 section header start=0
         db 'MZ'
@@ -537,25 +563,12 @@ irq_to_pm:
         mov [cs:l_real_sssp + 2], ss
         mov ax, cs
         mov ds, ax
-        mov cx, SLAVE_PM << 8 | MASTER_PM
-        call pic_remap
-        lidt [l_pm_idtr]
-        mov eax, cr0
-        or al, 1
-        mov cr0, eax
+        ENTER_PROTECTED_MODE
         jmp far dword [cs:pm_irq_far]
 
 ; Entered from protected mode (selector 20h) once the handler has run.
 rm_irq_return:
-        mov ax, SEL_DATA16
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
-        mov eax, cr0
-        and al, 0FEh
-        mov cr0, eax
+        LEAVE_PROTECTED_MODE
         jmp far [cs:rm_irq_far]
 rm_irq_real:
         mov ax, cs
@@ -578,15 +591,7 @@ rm_irq_real:
 ; loader's stack, so a call made by a handler of an interrupt that came in
 ; during another call does not overwrite it.
 rm_call_entry:
-        mov ax, SEL_DATA16
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
-        mov eax, cr0
-        and al, 0FEh
-        mov cr0, eax
+        LEAVE_PROTECTED_MODE
         jmp far [cs:rm_call_far]
 rm_call_real:
         mov ax, cs
@@ -630,12 +635,7 @@ rm_call_back:
         mov ax, cs
         mov ds, ax
         add word [rm_sp], RM_LEVEL
-        mov cx, SLAVE_PM << 8 | MASTER_PM
-        call pic_remap
-        lidt [l_pm_idtr]
-        mov eax, cr0
-        or al, 1
-        mov cr0, eax
+        ENTER_PROTECTED_MODE
         jmp far dword [cs:pm_return_far]
 
 ; ---------------------------------------------------------------- exit
@@ -643,15 +643,7 @@ rm_call_back:
 ; timer, the keyboard and the video mode: interrupt controller, vectors and
 ; memory go back, and DOS ends the program with l_exit_code.
 rm_exit_entry:
-        mov ax, SEL_DATA16
-        mov ds, ax
-        mov es, ax
-        mov fs, ax
-        mov gs, ax
-        mov ss, ax
-        mov eax, cr0
-        and al, 0FEh
-        mov cr0, eax
+        LEAVE_PROTECTED_MODE
         jmp far [cs:rm_exit_far]
 rm_exit_real:
         mov ax, cs
