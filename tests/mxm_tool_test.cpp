@@ -2,7 +2,9 @@
 // read), the refusal of a damaged file or of a path that is no file, the
 // command-line errors and exit codes, and where play's WAV starts.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -257,6 +259,33 @@ TEST_F(MxmTool, PlayedWavStartsWithTheMusic) {
   EXPECT_NEAR(static_cast<double>(music.frames), music.rate, music.rate * 0.011);  // 1 s, to one 10 ms step
   EXPECT_GT(lead.firstSound, music.firstSound + lead.rate / 20) << "the upload's silence is kept with --lead-in";
   EXPECT_GT(lead.frames, music.frames + lead.rate / 20) << "and comes before the second of music";
+}
+
+// SIGTERM or Ctrl+C in the middle of a long play: exit 143 or 130 and no WAV,
+// not even its temporary.
+TEST_F(MxmTool, InterruptedPlayLeavesNoWav) {
+  Write(Song().Build());
+  const std::string wav = file.string() + ".wav";
+  for (const int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
+      freopen("/dev/null", "w", stderr);
+      execl(tool.c_str(), tool.c_str(), "play", file.c_str(), "--wav", wav.c_str(), "--seconds", "3000", nullptr);
+      _exit(127);
+    }
+    for (int i = 0; i < 2000 && !fs::exists(wav + ".part"); ++i) usleep(5000);
+    usleep(100000);  // into the music
+    kill(pid, sig);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+    EXPECT_EQ(WEXITSTATUS(status), 128 + sig);
+    EXPECT_FALSE(fs::exists(wav));
+    EXPECT_FALSE(fs::exists(wav + ".part"));
+  }
 }
 
 }  // namespace
