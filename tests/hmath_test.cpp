@@ -55,6 +55,10 @@ TEST(HostFreeMaths, SineAndCosineGiveThePinnedBits) {
     EXPECT_EQ(Bits(hmath::Cos(c.x)), Bits(c.cos)) << "cos " << std::hexfloat << c.x << " = " << hmath::Cos(c.x);
     EXPECT_EQ(Bits(hmath::Sin(-c.x)), Bits(-c.sin)) << "sin is odd at " << std::hexfloat << c.x;
     EXPECT_EQ(Bits(hmath::Cos(-c.x)), Bits(c.cos)) << "cos is even at " << std::hexfloat << c.x;
+    double s, co;
+    hmath::SinCos(c.x, s, co);
+    EXPECT_EQ(Bits(s), Bits(c.sin)) << "SinCos " << std::hexfloat << c.x;
+    EXPECT_EQ(Bits(co), Bits(c.cos)) << "SinCos " << std::hexfloat << c.x;
   }
   EXPECT_TRUE(std::isnan(hmath::Sin(std::numeric_limits<double>::infinity())));
   EXPECT_TRUE(std::isnan(hmath::Cos(std::numeric_limits<double>::quiet_NaN())));

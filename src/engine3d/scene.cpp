@@ -20,8 +20,10 @@ constexpr double kTenthToRadian = 0.001745329;
 void BuildRotation(int32_t a, int32_t b, int32_t c) {
   const auto cosSin = [](int32_t angle, int32_t& cs, int32_t& sn) {
     const double r = static_cast<double>(WrapSub(3600, angle)) * kTenthToRadian;
-    cs = RoundEven(hmath::Cos(r) * 32767.0);
-    sn = RoundEven(hmath::Sin(r) * 32767.0);
+    double sine, cosine;
+    hmath::SinCos(r, sine, cosine);
+    cs = RoundEven(cosine * 32767.0);
+    sn = RoundEven(sine * 32767.0);
   };
   int32_t cx, sx, cy, sy, cz, sz;
   cosSin(a, cx, sx);

@@ -1171,6 +1171,30 @@ using e_atan2::ieee754_atan2;
 
 double Sin(double x) { return fdlibm::sin(x); }
 double Cos(double x) { return fdlibm::cos(x); }
+
+// sin and cos of one argument from one reduction: the kernels and quadrant
+// signs of s_sin.c and s_cos.c, so both results have the bits Sin and Cos give.
+void SinCos(double x, double& s, double& c) {
+  const uint32_t ix = fdlibm::High(x) & 0x7fffffff;
+  if (ix <= 0x3fe921fb) {  // |x| ~< pi/4
+    s = fdlibm::kernel_sin(x, 0.0, 0);
+    c = fdlibm::kernel_cos(x, 0.0);
+    return;
+  }
+  if (ix >= 0x7ff00000) {  // Inf or NaN
+    s = c = x - x;
+    return;
+  }
+  double y[2];
+  const int32_t n = fdlibm::ieee754_rem_pio2(x, y);
+  const double ks = fdlibm::kernel_sin(y[0], y[1], 1), kc = fdlibm::kernel_cos(y[0], y[1]);
+  switch (n & 3) {
+    case 0: s = ks, c = kc; break;
+    case 1: s = kc, c = -ks; break;
+    case 2: s = -ks, c = -kc; break;
+    default: s = -kc, c = ks; break;
+  }
+}
 double Atan2(double y, double x) { return fdlibm::ieee754_atan2(y, x); }
 double Floor(double x) { return fdlibm::floor(x); }
 

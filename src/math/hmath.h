@@ -25,6 +25,8 @@ inline constexpr double kPi = 3.14159265358979323846;
 // one unit in the last place.
 double Sin(double x);
 double Cos(double x);
+// Both at once, bit for bit as Sin and Cos, for the price of one reduction.
+void SinCos(double x, double& s, double& c);
 // The angle of the point (x, y) from the +x axis, in [-pi, pi]; atan2(0, 0)
 // is 0.
 double Atan2(double y, double x);
@@ -33,26 +35,30 @@ double Floor(double x);
 
 inline int32_t Abs(int32_t v) { return v < 0 ? -v : v; }
 
-inline double Fabs(double x) {
-  return __builtin_bit_cast(double, __builtin_bit_cast(uint64_t, x) & ~(uint64_t{1} << 63));
-}
+// Always the sign-clearing instruction (andpd, fabs, f64.abs), never a call.
+inline double Fabs(double x) { return __builtin_fabs(x); }
 
 // Correctly rounded in double. The float form is correctly rounded too: an
 // x87 at 53 bits rounds twice, which for a square root never changes the
-// single result (53 >= 2 * 24 + 2).
+// single result (53 >= 2 * 24 + 2). On the x87 a float kept in a register is
+// not rounded to single at all (GCC before 13 has no standard excess
+// precision for C++), so the result goes through memory there.
 inline double Sqrt(double x) { return __builtin_sqrt(x); }
-inline float Sqrt(float x) { return __builtin_sqrtf(x); }
+inline float Sqrt(float x) {
+  float r = __builtin_sqrtf(x);
+#if defined(__i386__) && !defined(__SSE_MATH__)
+  asm("" : "+m"(r));
+#endif
+  return r;
+}
 
-// The nearest integer to x, halves to even, for |x| < 2^31 - 1. The fraction
-// x - trunc(x) is exact, so the result does not depend on the FPU's rounding
-// mode or precision. Branch-free: it runs once per pixel in some tables.
+// The nearest integer to x, halves to even, for |x| < 2^31. Adding and
+// taking away 1.5 * 2^52 leaves no fraction bits, so the sum rounds x to an
+// integer as IEEE double arithmetic rounds (to nearest, ties to even: the
+// program never changes the mode); the conversion is then exact.
 inline int32_t RoundEven(double x) {
-  const int32_t t = static_cast<int32_t>(x);
-  const double f = x - static_cast<double>(t);
-  const int32_t odd = t & 1;
-  const int32_t up = static_cast<int32_t>(f > 0.5) | (static_cast<int32_t>(f == 0.5) & odd);
-  const int32_t down = static_cast<int32_t>(f < -0.5) | (static_cast<int32_t>(f == -0.5) & odd);
-  return t + up - down;
+  constexpr double kShift = 0x1.8p52;
+  return static_cast<int32_t>((x + kShift) - kShift);
 }
 
 }  // namespace hmath

@@ -26,9 +26,8 @@ uint32_t Pack(int a, int d) {
 
 uint32_t FlowerEntry(int x, int y) {
   if (x == 0 && y == 0) return 0;  // the centre has no angle and no depth
-  // The square root rounded to double and then to single is the correctly
-  // rounded single root.
-  const float r = static_cast<float>(hmath::Sqrt(static_cast<double>(x * x + y * y)));
+  // x * x + y * y stays below 2^24, so it is exact as a single.
+  const float r = hmath::Sqrt(static_cast<float>(x * x + y * y));
   // atan2(x, y): measured from +y towards +x, in (-pi, pi].
   const double alpha = hmath::Atan2(static_cast<double>(x), static_cast<double>(y));
   const int a = hmath::RoundEven(alpha * static_cast<double>(kAngleScale));

@@ -35,10 +35,13 @@ void BuildTorus(int32_t R, int32_t K) {
     for (int i = 0; i < kPoints; ++i) {
       const double theta = i * kTubeStep;
       const double phi = j * kRingStep;
-      const double rho = R * hmath::Cos(theta) + K;
-      *v++ = static_cast<int16_t>(RoundEven(rho * hmath::Cos(phi)));
-      *v++ = static_cast<int16_t>(RoundEven(1900.0 * hmath::Sin(theta)));
-      *v++ = static_cast<int16_t>(RoundEven(rho * hmath::Sin(phi)));
+      double sinTheta, cosTheta, sinPhi, cosPhi;
+      hmath::SinCos(theta, sinTheta, cosTheta);
+      hmath::SinCos(phi, sinPhi, cosPhi);
+      const double rho = R * cosTheta + K;
+      *v++ = static_cast<int16_t>(RoundEven(rho * cosPhi));
+      *v++ = static_cast<int16_t>(RoundEven(1900.0 * sinTheta));
+      *v++ = static_cast<int16_t>(RoundEven(rho * sinPhi));
     }
   }
   std::memcpy(mesh + engine3d::kMeshVerticesAt, vertices, sizeof vertices);
@@ -69,11 +72,14 @@ void BuildTorus(int32_t R, int32_t K) {
 void BuildCameraPath() {
   int32_t* out = gArena.CameraPath;
   for (int t = 300; t < 300 + static_cast<int>(engine3d::kCameraRecords); ++t, out += 5) {
-    const int32_t px = RoundEven(-2600.0 * hmath::Sin(t * kPathStep));
-    const int32_t pz = RoundEven(-2600.0 * hmath::Cos(t * kPathStep));
-    const int32_t h = RoundEven(1050.0 * hmath::Cos(t * kHeightStep));
+    double sinPath, cosPath, sinHeight, cosHeight;
+    hmath::SinCos(t * kPathStep, sinPath, cosPath);
+    hmath::SinCos(t * kHeightStep, sinHeight, cosHeight);
+    const int32_t px = RoundEven(-2600.0 * sinPath);
+    const int32_t pz = RoundEven(-2600.0 * cosPath);
+    const int32_t h = RoundEven(1050.0 * cosHeight);
     const int32_t gx = RoundEven(1550.0 * hmath::Sin(t * kSwayStep));
-    const int32_t gz = RoundEven(hmath::Fabs(1550.0 * hmath::Sin(t * kHeightStep)));
+    const int32_t gz = RoundEven(hmath::Fabs(1550.0 * sinHeight));
     const double ax = gx + px, az = gz + pz;  // from the camera to the target
     const int32_t yaw = RoundEven(hmath::Atan2(ax, az) * kRadianToTenth);
     const int32_t dh = RoundEven(hmath::Sqrt(az * az + ax * ax));
