@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
   app.add_option("--record", o.record, "Record the monitor and the sound to an MP4 file (headless, needs ffmpeg)")
       ->type_name("FILE.mp4");
   app.add_option("--record-quality", o.recordQuality,
-                 "The film's x264 constant rate factor: 0 (lossless, very large) to 51; 18 looks like the monitor")
+                 "The film's x264 constant rate factor, 0 to 51: lower is finer and larger; 18 looks like the monitor")
       ->type_name("CRF")->check(host::Number(0, 51, true))->capture_default_str();
   app.add_option("--frames", o.framesDir, "Write the monitor's picture at every retrace as numbered PNG files (headless)")
       ->type_name("DIR");
