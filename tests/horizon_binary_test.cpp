@@ -205,13 +205,15 @@ TEST(HorizonBinary, FailedRunsLeaveNoOutput) {
       {"--data " + Quoted(missing.string()) + " --precalc-only", 1},
   };
   const fs::path out = TempDir("failed-out");
+  // The film too where ffmpeg is installed (it was a one-frame MP4).
+  const std::string film = host::FindFfmpeg().empty() ? "" : " --record " + Quoted((out / "film.mp4").string());
   for (const auto& [args, code] : cases) {
     SCOPED_TRACE(args);
     const testrun::CommandRun r =
         RunCommand(Horizon() + args + " --wav " + Quoted((out / "w.wav").string()) + " --log-frames " +
                    Quoted((out / "log").string()) + " --dump-arena " + Quoted((out / "arena").string()) +
-                   " --frames " + Quoted((out / "frames").string()) + " --dump-frames " +
-                   Quoted((out / "dumps").string()));
+                   " --dump-frames " + Quoted((out / "dumps").string()) + " --frames " +
+                   Quoted((out / "frames").string()) + film);
     EXPECT_EQ(r.code, code) << r.err;
     for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
   }
