@@ -1,5 +1,7 @@
 #include "dos/crc32.h"
 
+#include <cstring>
+
 namespace dos {
 namespace {
 
@@ -24,7 +26,9 @@ uint32_t Crc32(const void* data, uint32_t bytes) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t c = 0xFFFFFFFFu;
   for (; bytes >= 4; bytes -= 4, p += 4) {
-    c ^= p[0] | p[1] << 8 | p[2] << 16 | uint32_t{p[3]} << 24;
+    uint32_t word;  // little-endian, as the table order wants
+    memcpy(&word, p, 4);
+    c ^= word;
     c = gTable[3][c & 0xFF] ^ gTable[2][(c >> 8) & 0xFF] ^ gTable[1][(c >> 16) & 0xFF] ^ gTable[0][c >> 24];
   }
   for (; bytes; --bytes) c = gTable[0][(c ^ *p++) & 0xFF] ^ (c >> 8);

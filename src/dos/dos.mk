@@ -14,7 +14,7 @@ MUSL := /usr/lib/i386-linux-musl/libc.a
 
 
 # i486 code only: DOSBox and the period PCs raise #UD on P6 instructions.
-CXXFLAGS := -m32 -march=i486 -O2 -std=c++20 -ffreestanding -fno-exceptions -fno-rtti \
+CXXFLAGS := -m32 -march=i486 -O2 -std=c++20 -fno-exceptions -fno-rtti \
   -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
   -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-builtin-printf -fno-math-errno \
   -Wall -Wextra -Isrc -idirafter /usr/include/x86_64-linux-gnu -MMD -MP $(EXTRA_CXXFLAGS)
@@ -23,11 +23,11 @@ LDFLAGS := -m elf_i386 -nostdlib -z noexecstack --no-warn-rwx-segments -T src/do
 EXTENDER_SRC := src/dos/extender.cpp
 EXTENDER_OBJ := $(EXTENDER_SRC:%.cpp=$(OUT)/obj/%.o) $(OUT)/obj/pm.o
 
-$(OUT)/obj/%.o: %.cpp
+$(OUT)/obj/%.o: %.cpp src/dos/dos.mk
 	@mkdir -p $(dir $@)
 	$(CXX) $(CXXFLAGS) -ffunction-sections -fdata-sections -c $< -o $@
 
-$(OUT)/obj/pm.o: src/dos/pm.asm
+$(OUT)/obj/pm.o: src/dos/pm.asm src/dos/dos.mk
 	@mkdir -p $(dir $@)
 	$(NASM) -f elf32 -o $@ $<
 
