@@ -11,7 +11,7 @@ inline constexpr int kProgressCells = 16;
 extern uint8_t ProgressBar[42];
 extern uint8_t* ProgressCursor;  // next cell to fill
 
-void ResetProgressBar();  // the bar as at program start (for tests and a second run)
+void ResetProgressBar();  // the bar as at program load
 // Prints the bar and puts the cursor back on its line.
 void ShowProgress();
 // Fills the next cell, then ShowProgress.
