@@ -30,7 +30,8 @@ void SetUpWorld() {
   static bool done = false;
   if (done) return;
   done = true;
-  static support::ArenaBlock block;
+  alignas(64) static uint8_t storage[framework::kWorkArenaBytes];
+  static support::ArenaBlock block(storage);
   block.Use(0x200000);
   // A marbled stand-in texture: smooth bands, so neighbouring texels differ little.
   uint16_t* t = gArena.SoftMarbleTexture;

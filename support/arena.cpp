@@ -17,7 +17,9 @@ ArenaBlock::ArenaBlock() : data_(static_cast<uint8_t*>(::operator new(framework:
   Clear();
 }
 
-ArenaBlock::~ArenaBlock() { ::operator delete(data_, kAlignment); }
+ArenaBlock::~ArenaBlock() {
+  if (owned_) ::operator delete(data_, kAlignment);
+}
 
 framework::WorkArena& ArenaBlock::Use(uint32_t linear) {
   framework::gArena = framework::LayOutWorkArena(data_, linear);

@@ -13,6 +13,10 @@ namespace support {
 class ArenaBlock {
  public:
   ArenaBlock();
+  // On the caller's kWorkArenaBytes bytes (left as they are), which it keeps:
+  // where the block lies against the caches moves a frame's cost by several
+  // per cent, so a benchmark keeps its block where it always was.
+  explicit ArenaBlock(uint8_t* storage) : data_(storage), owned_(false) {}
   ~ArenaBlock();
   ArenaBlock(const ArenaBlock&) = delete;
   ArenaBlock& operator=(const ArenaBlock&) = delete;
@@ -25,6 +29,7 @@ class ArenaBlock {
 
  private:
   uint8_t* data_;
+  bool owned_ = true;
 };
 
 // Keeps gArena as it is and puts it back at the end of the scope.

@@ -26,6 +26,53 @@ TEST(FrameCycle, StepsFromClockReadings) {
   for (const auto& c : cases) EXPECT_EQ(FrameStepFor(c.previous, c.now, c.divisor), c.steps) << c.what;
 }
 
+// Every way out of a part comes back to the innermost RunPart, with how it
+// ended; an outer part goes on after an inner one has been left.
+TEST(PartExit, EachWayBackToTheInnermostRunPart) {
+  static int after;  // steps the parts reached
+  struct Case {
+    void (*part)();
+    PartExit how;
+    int after;
+    const char* what;
+  };
+  const Case cases[] = {
+      {[] { after = 1; }, PartExit::Returned, 1, "a part that returns"},
+      {[] { EndPart(); after = 1; }, PartExit::Ended, 0, "the closing dissolve's end"},
+      {[] { LeavePart(PartExit::Left); }, PartExit::Left, 0, "a stand-in cycle's stop"},
+      {[] {
+         after = RunPart(EndPart) == PartExit::Ended ? 10 : -1;
+         after += RunPart([] { LeavePart(PartExit::Left); }) == PartExit::Left ? 1 : -100;
+       },
+       PartExit::Returned, 11, "inner parts ended and left; the outer one went on and returned"},
+      {[] {
+         RunPart([] {});
+         EndPart();
+       },
+       PartExit::Ended, 0, "after an inner part returned, the outer one's exit is its own again"},
+  };
+  for (const Case& c : cases) {
+    after = 0;
+    EXPECT_EQ(RunPart(c.part), c.how) << c.what;
+    EXPECT_EQ(after, c.after) << c.what;
+  }
+}
+
+TEST(PartExit, EscapeAbortsWithTheWatchOffAndTheEntryCleared) {
+  platform::Machine m;
+  platform::ScopedMachine scope(m);
+  ResetFrameCycle();
+  const platform::FarPtr bios = m.GetVector(9);
+  KeyboardWatchOn();
+  ASSERT_NE(m.GetVector(9), bios);
+  EXPECT_EQ(RunPart([] { TestEscape(); }), PartExit::Returned) << "Escape up";
+  KeyStates[1] = 1;
+  EXPECT_EQ(RunPart([] { TestEscape(); }), PartExit::Aborted);
+  EXPECT_EQ(KeyStates[1], 0);
+  EXPECT_EQ(m.GetVector(9), bios) << "the keyboard watch is off";
+  ResetFrameCycle();
+}
+
 TEST(ProgressBar, BytesOfTheLine) {
   ResetProgressBar();
   const uint8_t expected[] = "    \xFE Building world [\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9\xF9]\r\n$";
