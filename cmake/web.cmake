@@ -36,3 +36,34 @@ target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sEN
   -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_NODE_OUT})
 
+# --- the page ---
+file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS tools/xm/*.cpp)
+add_executable(horizon-web src/web/web_main.cpp src/web/window_web.cpp src/web/audio_web.cpp ${HORIZON_XM_SOURCES})
+target_include_directories(horizon-web PRIVATE tools)
+target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS} -fexceptions)
+target_link_libraries(horizon-web PRIVATE horizon_host_common)
+# ASYNCIFY: the program's waits for the retrace return to the browser and resume.
+target_link_options(horizon-web PRIVATE ${HORIZON_WASM_LINK} -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144
+  --no-entry -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
+  "-sEXPORTED_FUNCTIONS=['_web_run','_web_key','_web_convert_xm','_web_convert_message','_malloc','_free']"
+  "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','UTF8ToString','HEAPU8','HEAP16']")
+set_target_properties(horizon-web PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_OUT})
+
+set(HORIZON_WEB_PAGE src/web/index.html src/web/page.js src/web/audio_worklet.js)
+set(HORIZON_WEB_COPIES)
+foreach(f ${HORIZON_WEB_PAGE})
+  get_filename_component(name ${f} NAME)
+  add_custom_command(OUTPUT ${HORIZON_WEB_OUT}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${f} ${HORIZON_WEB_OUT}/${name}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${f})
+  list(APPEND HORIZON_WEB_COPIES ${HORIZON_WEB_OUT}/${name})
+endforeach()
+foreach(name module.mxm ball.raw)
+  add_custom_command(OUTPUT ${HORIZON_WEB_OUT}/data/${name}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${HORIZON_WEB_OUT}/data
+    COMMAND ${CMAKE_COMMAND} -E copy ${HORIZON_DATA_DIR}/${name} ${HORIZON_WEB_OUT}/data/${name}
+    DEPENDS ${HORIZON_DATA_DIR}/${name}
+    COMMENT "Taking data/${name} from the native build")
+  list(APPEND HORIZON_WEB_COPIES ${HORIZON_WEB_OUT}/data/${name})
+endforeach()
+add_custom_target(horizon-web-files ALL DEPENDS ${HORIZON_WEB_COPIES})

@@ -1,0 +1,292 @@
+// Quartz Horizon's page: loads the show (horizon.js/.wasm) and its data, and
+// gives it a monitor (the canvas), a sound card output (an AudioWorklet), a
+// keyboard and a text screen. window.horizon tells how the show is doing.
+'use strict';
+
+const $ = (id) => document.getElementById(id);
+const canvas = $('screen'), startButton = $('start');
+const draw = canvas.getContext('2d', { alpha: false });
+
+// What the page knows of the show, for the visitor and for tests.
+const horizon = window.horizon = {
+  state: 'loading',    // loading, ready, running, ended, failed
+  exitCode: null,
+  runs: 0,
+  song: 'demo',        // or the name of the visitor's XM file
+  log: [],             // one entry per presented frame of the run: {frame, part, clock, step, order, row}
+  shown: 0,            // the frame (log number) the canvas shows
+  shownAt: 0,
+  firstPictureMs: null,  // from navigation to the first picture on the canvas
+  startedAt: null, endedAt: null, escapeAt: null,
+  animationFrames: 0,  // display refreshes while pictures were shown
+  missedFrames: 0,     // of those, refreshes that got no new picture
+  pictures: 0,
+  audio: { state: 'none', rate: 0, posted: 0, played: 0, nonZero: 0, underruns: 0 },
+  songMessage: '',
+};
+
+let picture = null;       // ImageData of the canvas size
+let pictureWanted = true; // a display refresh has come since the last picture
+let showing = false;      // a graphics mode is on the canvas in this run
+let audioCtx = null, audioNode = null, consumed = 0;
+
+// --- the show's side (called from horizon.wasm) ---
+const page = {
+  pictureWanted: () => pictureWanted,
+  showPicture(rgb, w, h, frame) {
+    if (canvas.width !== w || canvas.height !== h || !picture) {
+      canvas.width = w;
+      canvas.height = h;
+      picture = draw.createImageData(w, h);
+      picture.data.fill(255);
+    }
+    const px = picture.data;
+    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
+      px[j] = rgb[i];
+      px[j + 1] = rgb[i + 1];
+      px[j + 2] = rgb[i + 2];
+    }
+    draw.putImageData(picture, 0, 0);
+    pictureWanted = false;
+    showing = true;
+    horizon.shown = frame;
+    horizon.shownAt = performance.now();
+    ++horizon.pictures;
+    if (horizon.firstPictureMs === null) horizon.firstPictureMs = performance.now();
+  },
+  presented(frame, part, clock, step, order, row) {
+    horizon.log.push({ frame, part, clock, step, order, row });
+  },
+  textScreen(text) {
+    $('text-screen').textContent = text.replace(/\n+$/, '');
+  },
+  audioRate: () => (audioCtx ? audioCtx.sampleRate : 0),
+  audioPut(samples) {
+    const copy = new Int16Array(samples);  // out of the wasm heap, handed over whole
+    horizon.audio.posted += copy.length / 2;
+    audioNode.port.postMessage(copy, [copy.buffer]);
+  },
+  audioQueued: () => Math.max(0, horizon.audio.posted - consumed),
+  audioClose() {
+    audioNode.port.postMessage('close');
+    consumed = horizon.audio.posted;
+  },
+};
+
+function hostLine(text) {
+  const lines = $('host-lines');
+  lines.hidden = false;
+  lines.textContent += (lines.textContent ? '\n' : '') + text;
+}
+
+var Module = {
+  horizonPage: page,
+  canvas,
+  print: () => {},  // the console's lines reach the page as the text screen
+  printErr: (text) => {
+    hostLine(text);
+    console.warn(text);
+  },
+  onAbort: (what) => fail('The show stopped: ' + what),
+  onRuntimeInitialized: () => loadData(),
+};
+
+function fail(message) {
+  horizon.state = 'failed';
+  hostLine(message);
+  startButton.disabled = true;
+  startButton.textContent = 'Failed';
+}
+
+// --- data: the demo's files, and the visitor's song ---
+let ball = null;
+
+async function loadData() {
+  try {
+    const [mxm, raw] = await Promise.all(['data/module.mxm', 'data/ball.raw'].map(async (name) => {
+      const response = await fetch(name);
+      if (!response.ok) throw new Error(`cannot load ${name} (${response.status})`);
+      return new Uint8Array(await response.arrayBuffer());
+    }));
+    ball = raw;
+    Module.FS.mkdir('/data');
+    Module.FS.mkdir('/song');
+    Module.FS.writeFile('/data/module.mxm', mxm);
+    Module.FS.writeFile('/data/ball.raw', ball);
+    Module.FS.writeFile('/song/ball.raw', ball);  // the light mask stays the demo's
+  } catch (e) {
+    fail('The data files could not be loaded: ' + e.message);
+    return;
+  }
+  horizon.state = 'ready';
+  startButton.disabled = false;
+  startButton.textContent = 'Start';
+}
+
+function setSong(name) {
+  horizon.song = name;
+  $('song-name').textContent = name === 'demo' ? "Song: the demo's own" : 'Song: ' + name;
+  $('demo-song').hidden = name === 'demo';
+}
+
+function songMessage(text, refused) {
+  const box = $('song-message');
+  box.hidden = false;
+  box.classList.toggle('refused', refused);
+  box.textContent = text.replace(/\n+$/, '');
+  horizon.songMessage = box.textContent;
+}
+
+async function takeSong(file) {
+  if (!file || horizon.state === 'loading') return;
+  const bytes = new Uint8Array(await file.arrayBuffer());
+  const data = Module._malloc(Math.max(1, bytes.length));
+  Module.HEAPU8.set(bytes, data);
+  const refused = Module.ccall('web_convert_xm', 'number', ['number', 'number', 'string'],
+                               [data, bytes.length, '/song/module.mxm']);
+  Module._free(data);
+  const message = Module.UTF8ToString(Module._web_convert_message());
+  if (refused) {
+    songMessage(`${file.name}: refused: ${message}`, true);
+    return;  // the song chosen before stays
+  }
+  songMessage(`${file.name}: ${message}`, false);
+  setSong(file.name);
+  if (horizon.state === 'running') {
+    songMessage(horizon.songMessage + '\nIt plays from the next start.', false);
+  } else {
+    startButton.textContent = 'Start';
+  }
+}
+
+$('song-file').addEventListener('change', (e) => {
+  takeSong(e.target.files[0]);
+  e.target.value = '';
+});
+$('demo-song').addEventListener('click', () => {
+  setSong('demo');
+  $('song-message').hidden = true;
+});
+document.addEventListener('dragover', (e) => {
+  e.preventDefault();
+  document.body.classList.add('dragging');
+});
+document.addEventListener('dragleave', () => document.body.classList.remove('dragging'));
+document.addEventListener('drop', (e) => {
+  e.preventDefault();
+  document.body.classList.remove('dragging');
+  if (e.dataTransfer.files.length) takeSong(e.dataTransfer.files[0]);
+});
+
+// --- sound ---
+async function openAudio() {
+  if (!audioCtx) {
+    audioCtx = new AudioContext({ latencyHint: 'interactive' });
+    await audioCtx.audioWorklet.addModule('audio_worklet.js');
+    audioNode = new AudioWorkletNode(audioCtx, 'horizon-card', { outputChannelCount: [2] });
+    audioNode.connect(audioCtx.destination);
+    audioNode.port.onmessage = (e) => {
+      Object.assign(horizon.audio, e.data);
+      if (horizon.audio.played > consumed) consumed = horizon.audio.played;
+    };
+    audioCtx.onstatechange = () => (horizon.audio.state = audioCtx.state);
+  }
+  await audioCtx.resume();
+  horizon.audio.state = audioCtx.state;
+  horizon.audio.rate = audioCtx.sampleRate;
+}
+
+// A hidden tab holds the show (it waits in its retrace) and its sound.
+document.addEventListener('visibilitychange', () => {
+  if (!audioCtx || horizon.state !== 'running') return;
+  if (document.hidden) audioCtx.suspend();
+  else audioCtx.resume();
+});
+
+// --- the show ---
+async function start() {
+  if (horizon.state !== 'ready' && horizon.state !== 'ended') return;
+  horizon.state = 'running';
+  startButton.disabled = true;
+  startButton.textContent = 'Running… (Escape ends)';
+  try {
+    await openAudio();
+  } catch (e) {
+    hostLine('No sound: ' + e.message);
+  }
+  horizon.log = [];
+  horizon.shown = 0;
+  horizon.exitCode = null;
+  horizon.startedAt = performance.now();
+  horizon.endedAt = horizon.escapeAt = null;
+  horizon.animationFrames = horizon.missedFrames = 0;
+  ++horizon.runs;
+  showing = false;
+  $('host-lines').hidden = true;
+  $('host-lines').textContent = '';
+  canvas.focus();
+  const code = await Module.ccall('web_run', 'number', ['string'], [horizon.song === 'demo' ? '/data' : '/song'],
+                                  { async: true });
+  horizon.exitCode = code;
+  horizon.endedAt = performance.now();
+  horizon.state = 'ended';
+  showing = false;
+  startButton.disabled = false;
+  startButton.textContent = 'Play again';
+  startButton.focus();
+}
+startButton.addEventListener('click', start);
+
+function animationFrame() {
+  if (horizon.state === 'running' && showing && !document.hidden) {
+    ++horizon.animationFrames;
+    if (pictureWanted) ++horizon.missedFrames;  // no picture since the last refresh
+  }
+  pictureWanted = true;
+  requestAnimationFrame(animationFrame);
+}
+requestAnimationFrame(animationFrame);
+
+// --- full screen ---
+function toggleFullScreen() {
+  if (document.fullscreenElement) document.exitFullscreen();
+  else $('stage').requestFullscreen().catch((e) => hostLine('No full screen: ' + e.message));
+}
+$('fullscreen').addEventListener('click', toggleFullScreen);
+
+// --- keyboard: set-1 make codes, as the PC's keyboard sends them ---
+// Keys of the enhanced keyboard send their XT twins (the arrows are the
+// keypad's 8, 4, 6, 2), as the program reads single bytes.
+const scanCodes = {
+  Escape: 0x01, Digit1: 0x02, Digit2: 0x03, Digit3: 0x04, Digit4: 0x05, Digit5: 0x06, Digit6: 0x07, Digit7: 0x08,
+  Digit8: 0x09, Digit9: 0x0A, Digit0: 0x0B, Minus: 0x0C, Equal: 0x0D, Backspace: 0x0E, Tab: 0x0F,
+  KeyQ: 0x10, KeyW: 0x11, KeyE: 0x12, KeyR: 0x13, KeyT: 0x14, KeyY: 0x15, KeyU: 0x16, KeyI: 0x17, KeyO: 0x18,
+  KeyP: 0x19, BracketLeft: 0x1A, BracketRight: 0x1B, Enter: 0x1C, ControlLeft: 0x1D, KeyA: 0x1E, KeyS: 0x1F,
+  KeyD: 0x20, KeyF: 0x21, KeyG: 0x22, KeyH: 0x23, KeyJ: 0x24, KeyK: 0x25, KeyL: 0x26, Semicolon: 0x27,
+  Quote: 0x28, Backquote: 0x29, ShiftLeft: 0x2A, Backslash: 0x2B, KeyZ: 0x2C, KeyX: 0x2D, KeyC: 0x2E, KeyV: 0x2F,
+  KeyB: 0x30, KeyN: 0x31, KeyM: 0x32, Comma: 0x33, Period: 0x34, Slash: 0x35, ShiftRight: 0x36,
+  NumpadMultiply: 0x37, AltLeft: 0x38, Space: 0x39, CapsLock: 0x3A, F1: 0x3B, F2: 0x3C, F3: 0x3D, F4: 0x3E,
+  F5: 0x3F, F6: 0x40, F7: 0x41, F8: 0x42, F9: 0x43, F10: 0x44, NumLock: 0x45, ScrollLock: 0x46, Numpad7: 0x47,
+  Numpad8: 0x48, Numpad9: 0x49, NumpadSubtract: 0x4A, Numpad4: 0x4B, Numpad5: 0x4C, Numpad6: 0x4D,
+  NumpadAdd: 0x4E, Numpad1: 0x4F, Numpad2: 0x50, Numpad3: 0x51, Numpad0: 0x52, NumpadDecimal: 0x53, F12: 0x58,
+  NumpadEnter: 0x1C, ControlRight: 0x1D, NumpadDivide: 0x35, AltRight: 0x38, Home: 0x47, ArrowUp: 0x48,
+  PageUp: 0x49, ArrowLeft: 0x4B, ArrowRight: 0x4D, End: 0x4F, ArrowDown: 0x50, PageDown: 0x51, Insert: 0x52,
+  Delete: 0x53,
+};
+
+function key(e, down) {
+  if (e.code === 'F11' || (e.altKey && e.code === 'Enter')) {  // full screen, as in the desktop window
+    e.preventDefault();
+    if (down && !e.repeat) toggleFullScreen();
+    return;
+  }
+  if (horizon.state !== 'running') return;
+  const scan = scanCodes[e.code];
+  if (!scan) return;
+  e.preventDefault();  // the show has the keyboard: no scrolling, no browser keys
+  if (e.repeat) return;  // the PC's keyboard makes its own repeats
+  if (down && scan === 0x01) horizon.escapeAt = performance.now();
+  Module._web_key(scan, down ? 1 : 0);
+}
+document.addEventListener('keydown', (e) => key(e, true));
+document.addEventListener('keyup', (e) => key(e, false));

@@ -1,0 +1,161 @@
+// The monitor on the page's canvas. The page draws at the display's refresh:
+// at a retrace after the browser's animation frame has come, the scan-out is
+// handed to the page, which puts it on the canvas at 4:3 with sharp pixels.
+//
+// Time as in the desktop window: the machine's clock is held to the wall clock
+// (performance.now), a stall is skipped, and a wait for the retrace returns to
+// the browser (ASYNCIFY) until the wall clock gets there. A hidden tab holds
+// the show: the wait lasts until the tab is shown again, and the clock goes
+// on from there instead of racing through the time it was away.
+#include <emscripten.h>
+
+#include "framework/frame.h"
+#include "host/key_queue.h"
+#include "host/window_sdl.h"
+#include "music/music.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/keyboard.h"
+#include "platform/vga.h"
+#include "video/present.h"
+#include "web/web_host.h"
+
+// clang-format off
+EM_JS(int, web_page_hidden, (), { return document.hidden ? 1 : 0; });
+EM_JS(int, web_picture_wanted, (), { return Module.horizonPage.pictureWanted() ? 1 : 0; });
+EM_JS(void, web_show_picture, (const uint8_t* rgb, int w, int h, double frame), {
+  Module.horizonPage.showPicture(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h, frame);
+});
+EM_JS(void, web_presented, (double frame, int part, double clock, double step, int order, int row), {
+  Module.horizonPage.presented(frame, part, clock, step, order, row);
+});
+EM_JS(void, web_text_screen, (const char* text), { Module.horizonPage.textScreen(UTF8ToString(text)); });
+// clang-format on
+
+namespace host {
+
+namespace {
+
+constexpr platform::Clock kMaxLag = platform::kPitHz / 4;    // further behind: a stall, skipped
+constexpr platform::Clock kDrawLag = platform::kPitHz / 30;  // further behind: run through undrawn
+constexpr double kConsoleYieldMs = 30;  // the precalculation lets the page show its progress this often
+
+Window* gWindow = nullptr;  // the window of the running show
+KeyQueue gKeys;
+uint64_t gPresents = 0;
+void (*gRunnerPresent)() = nullptr;  // the runner's own observer, called first
+
+double NowMs() { return emscripten_get_now(); }
+
+// Every PresentFrame, for the page's frame log (numbered like horizon's --log-frames).
+void Presented() {
+  if (gRunnerPresent) gRunnerPresent();
+  const uint16_t pos = music::MusicPosition();
+  web_presented(double(++gPresents), framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8,
+                pos & 0xFF);
+}
+
+std::string TextScreen(platform::Machine& m) {
+  std::string text;
+  for (int row = 0; row < platform::kTextRows; ++row) text += m.bios().console().RowText(row) + "\n";
+  return text;
+}
+
+}  // namespace
+
+void WebKey(uint8_t scan, bool down) {
+  if (gWindow) gKeys.Push(scan, down);
+}
+
+bool Window::DisplayNamed() { return true; }  // the page's canvas
+uint8_t Window::ScanCode(int) { return 0; }   // the page sends set-1 codes itself
+
+Window::~Window() { Detach(); }
+
+bool Window::Init(std::string&) { return true; }
+
+void Window::Attach(platform::Machine& m) {
+  m_ = &m;
+  gWindow = this;
+  gKeys = KeyQueue();
+  gPresents = 0;
+  gRunnerPresent = nullptr;
+  wallStart_ = std::chrono::steady_clock::now();
+  machineStart_ = m.Now();
+  platform::HostHooks& h = m.hooks();
+  auto previousVsync = h.vsync;
+  h.vsync = [this, previousVsync](platform::Clock at) {
+    if (previousVsync) previousVsync(at);
+    Retrace(at);
+  };
+  h.wallClock = [this] { return WallClock(); };
+  h.sleepUntil = [this](platform::Clock until) { SleepUntil(until); };
+  // The text screen in the page's panel (progress bar, failure lines); during
+  // the precalculation the page gets a moment to show it now and then.
+  auto previousOut = h.consoleOut;
+  h.consoleOut = [this, previousOut, lastYield = NowMs()](const std::string& s) mutable {
+    if (previousOut) previousOut(s);
+    web_text_screen(TextScreen(*m_).c_str());
+    if (NowMs() - lastYield > kConsoleYieldMs) {
+      emscripten_sleep(0);
+      lastYield = NowMs();
+    }
+  };
+}
+
+void Window::Detach() {
+  if (!m_) return;
+  web_text_screen(TextScreen(*m_).c_str());
+  m_->hooks().wallClock = nullptr;
+  m_->hooks().sleepUntil = nullptr;
+  if (video::PresentObserver == Presented) video::PresentObserver = gRunnerPresent;
+  m_ = nullptr;
+  gWindow = nullptr;
+}
+
+uint32_t Window::WindowId() const { return 0; }
+
+platform::Clock Window::WallClock() {
+  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
+  platform::Clock wall = machineStart_ + static_cast<platform::Clock>(s * platform::kPitHz);
+  const platform::Clock now = m_->Now();
+  if (wall > now + kMaxLag) {  // a stall: the wall clock starts again from here
+    wallStart_ = std::chrono::steady_clock::now();
+    machineStart_ = now;
+    wall = now;
+  }
+  return wall;
+}
+
+void Window::SleepUntil(platform::Clock until) {
+  if (web_page_hidden()) {
+    while (web_page_hidden()) emscripten_sleep(100);
+    wallStart_ = std::chrono::steady_clock::now();  // held, not raced through
+    machineStart_ = m_->Now();
+    return;
+  }
+  if (until <= machineStart_) return;
+  const auto target = wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                       std::chrono::duration<double>(double(until - machineStart_) / platform::kPitHz));
+  const double ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
+  // The browser's timers are late rather than early: a wait ends a little before its time.
+  emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
+}
+
+void Window::Retrace(platform::Clock at) {
+  if (!m_) return;
+  if (video::PresentObserver != Presented) {  // the runner sets its observer after attaching the window
+    gRunnerPresent = video::PresentObserver;
+    video::PresentObserver = Presented;
+  }
+  gKeys.NextRetrace();
+  gKeys.Apply(m_->keyboard());
+  if (!m_->vga().Mode().graphics) return;  // text: the page's panel shows it
+  if (WallClock() > at + kDrawLag) return;   // catching up: not drawn
+  if (!web_picture_wanted()) return;         // the display has not refreshed since the last picture
+  platform::ScanOut(m_->vga(), picture_);
+  web_show_picture(picture_.rgb.data(), picture_.width, picture_.height, double(gPresents));
+  ++shown_;
+}
+
+}  // namespace host
