@@ -10,19 +10,28 @@ set(HORIZON_WEB_NODE_OUT "${CMAKE_SOURCE_DIR}/build/web-node" CACHE PATH "Where 
 
 # The same code as natively; the GF1's vector paths are x86-64 only, wasm takes
 # the scalar one, which the 128-bit vector unit speeds up without changing a bit.
+# No C++ exceptions: the program's exits are jumps (setjmp), and emscripten's
+# exception call sites would catch a jump passing through them and go on
+# after the call. Only the command line (CLI11) catches exceptions.
 foreach(lib horizon_core horizon_platform)
-  target_compile_options(${lib} PRIVATE -msimd128 -fexceptions)
+  target_compile_options(${lib} PRIVATE -msimd128)
 endforeach()
 
 # The host files that need no SDL, libpng or terminal of their own.
 file(GLOB HORIZON_WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX ".*/(main|window_sdl|audio_sdl|png_writer)\\.cpp$")
-add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp)
-target_include_directories(horizon_host_common PUBLIC src)
-target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} -msimd128 -fexceptions)
+# zlib's header alone (for crc32, src/web/crc32.cpp), not the rest of /usr/include.
+find_path(HORIZON_ZLIB_DIR zlib.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zlib)
+foreach(h zlib.h zconf.h)
+  file(CREATE_LINK ${HORIZON_ZLIB_DIR}/${h} ${CMAKE_BINARY_DIR}/zlib/${h} SYMBOLIC)
+endforeach()
+add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp src/web/crc32.cpp)
+target_include_directories(horizon_host_common PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/zlib)
+target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} -msimd128)
 target_link_libraries(horizon_host_common PUBLIC horizon_core horizon_platform)
 
-set(HORIZON_WASM_LINK -fexceptions -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
+set(HORIZON_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
 
 # --- node: the native command line, headless, on the real file system ---
 find_path(HORIZON_CLI11_DIR CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
@@ -32,7 +41,7 @@ add_executable(horizon-node src/host/main.cpp src/web/no_display.cpp src/web/nod
 target_include_directories(horizon-node PRIVATE ${CMAKE_BINARY_DIR}/cli11)
 target_compile_options(horizon-node PRIVATE -fexceptions)
 target_link_libraries(horizon-node PRIVATE horizon_host_common)
-target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -fexceptions -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
   -sWASM_ASYNC_COMPILATION=0)
 set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_NODE_OUT})
 
@@ -40,7 +49,7 @@ set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT
 file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS tools/xm/*.cpp)
 add_executable(horizon-web src/web/web_main.cpp src/web/window_web.cpp src/web/audio_web.cpp ${HORIZON_XM_SOURCES})
 target_include_directories(horizon-web PRIVATE tools)
-target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS} -fexceptions)
+target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS})
 target_link_libraries(horizon-web PRIVATE horizon_host_common)
 # ASYNCIFY: the program's waits for the retrace return to the browser and resume.
 target_link_options(horizon-web PRIVATE ${HORIZON_WASM_LINK} -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144

@@ -1,6 +1,6 @@
 // Host key events reach the program's key table at most one change per key
-// per retrace, so a tap that is pressed and released in one batch of events
-// is still seen by the frame that follows.
+// per presented frame, so a tap that is pressed and released in one batch of
+// events is still seen by the frame that follows.
 #include "host/key_queue.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +18,14 @@ class KeyQueueTest : public ::testing::Test {
  protected:
   KeyQueueTest() : scope(m) { framework::KeyboardWatchOn(); }
   ~KeyQueueTest() override { framework::KeyStates = nullptr; }
-  // One retrace of the host: its changes go in, then the program's frame reads the table.
-  void Retrace() {
-    q.NextRetrace();
+  // The host hands over what it may, the machine runs; then the program presents a frame.
+  void Apply() {
     q.Apply(m.keyboard());
     m.Spend(100);
+  }
+  void Frame() {
+    Apply();
+    q.FrameSeen();
   }
   bool Held(uint8_t scan) { return m.Ptr(platform::kKeyStateTable)[scan] != 0; }
   platform::Machine m;
@@ -30,12 +33,16 @@ class KeyQueueTest : public ::testing::Test {
   KeyQueue q;
 };
 
-TEST_F(KeyQueueTest, ATapInOneBatchIsHeldForOneFrame) {
+TEST_F(KeyQueueTest, ATapInOneBatchIsHeldUntilAFrameHasSeenIt) {
   q.Push(Keyboard::kEscape, true);
   q.Push(Keyboard::kEscape, false);
-  Retrace();
-  EXPECT_TRUE(framework::EscapeHeld());
-  Retrace();
+  // Retraces without a frame (the music clock has not moved): the key stays held.
+  for (int retrace = 0; retrace < 3; ++retrace) {
+    Apply();
+    EXPECT_TRUE(framework::EscapeHeld());
+  }
+  q.FrameSeen();
+  Apply();
   EXPECT_FALSE(framework::EscapeHeld());
   EXPECT_TRUE(q.Empty());
 }
@@ -45,10 +52,10 @@ TEST_F(KeyQueueTest, ChangesAfterAHeldBackOneKeepTheirOrder) {
   q.Push(a, true);
   q.Push(a, false);
   q.Push(b, true);  // behind A's release: waits with it
-  Retrace();
+  Frame();
   EXPECT_TRUE(Held(a));
   EXPECT_FALSE(Held(b));
-  Retrace();
+  Frame();
   EXPECT_FALSE(Held(a));
   EXPECT_TRUE(Held(b));
 }
@@ -57,15 +64,12 @@ TEST_F(KeyQueueTest, ChangesOfDifferentKeysGoInTogether) {
   q.Push(0x1E, true);
   q.Push(0x30, true);
   q.Push(0x1E | 0x80, false);  // a break code's key is the make code's
-  Retrace();
+  Frame();
   EXPECT_TRUE(Held(0x1E));
   EXPECT_TRUE(Held(0x30));
-  // Pumps between two retraces (a host waiting for the next one) apply no second change.
-  q.Apply(m.keyboard());
-  m.Spend(100);
-  EXPECT_TRUE(Held(0x1E));
-  Retrace();
+  Frame();
   EXPECT_FALSE(Held(0x1E));
+  EXPECT_TRUE(Held(0x30));
 }
 
 }  // namespace

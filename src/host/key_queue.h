@@ -1,10 +1,12 @@
 // Key changes on their way from a host's events to the virtual keyboard.
 //
-// The program reads the keyboard as a table of held keys, once a frame: a key
-// pressed and released within one batch of host events (a short tap, or a
-// host that was busy) would come and go unseen. So a key changes at most once
-// per retrace; a further change of it, and every change queued after that,
-// waits for the next retrace, keeping the order of the events.
+// The program reads the keyboard as a table of held keys, once a frame, after
+// presenting it: a key pressed and released within one batch of host events
+// (a short tap, or a host that was busy) would come and go unseen. So a key
+// changes at most once per presented frame; a further change of it, and every
+// change queued after that, waits until the program has presented a frame,
+// keeping the order of the events. (Once per retrace is not enough: a frame
+// can span several retraces while the music clock has not moved.)
 #pragma once
 #include <bitset>
 #include <cstdint>
@@ -18,7 +20,7 @@ class KeyQueue {
  public:
   void Push(uint8_t scan, bool down) { queue_.push_back({static_cast<uint8_t>(scan & 0x7F), down}); }
 
-  // Gives the keyboard the changes this retrace may still take.
+  // Gives the keyboard the changes it may take now (at every retrace and host event batch).
   void Apply(platform::Keyboard& keyboard) {
     while (!queue_.empty()) {
       const Change c = queue_.front();
@@ -30,8 +32,8 @@ class KeyQueue {
     }
   }
 
-  // A retrace has passed: every key may change again.
-  void NextRetrace() { changed_.reset(); }
+  // The program has presented a frame, and looked at the keys: every key may change again.
+  void FrameSeen() { changed_.reset(); }
 
   bool Empty() const { return queue_.empty(); }
 

@@ -139,6 +139,7 @@ void VideoOutput::Retrace(platform::Clock at) {
 
 void VideoOutput::OnPresent() {
   ++presents_;
+  if (window_) window_->Presented();
   if (dumpDir_.empty() || !error_.empty() || !framework::gArena.FrameBuffer) return;
   // Little-endian RGB565, as the picture lies in memory.
   const std::string path = Numbered(dumpDir_, presents_, "rgb565");

@@ -252,7 +252,6 @@ void Window::Show() {
 
 void Window::Retrace(platform::Clock at) {
   InsideSdl sdl;
-  keys_.NextRetrace();
   Pump();
   if (closed_ || openFailed_ || !m_) return;
   if (!window_) {

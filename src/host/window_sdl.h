@@ -40,6 +40,8 @@ class Window {
   bool Closed() const { return closed_; }
   uint64_t FramesShown() const { return shown_; }
   uint32_t WindowId() const;
+  // After every PresentFrame: the program has seen the keys (see KeyQueue).
+  void Presented() { keys_.FrameSeen(); }
 
  private:
   void Retrace(platform::Clock at);
@@ -61,7 +63,7 @@ class Window {
   bool fullscreen_ = false;
   uint64_t shown_ = 0;
   platform::Picture picture_;
-  KeyQueue keys_;  // at most one change per key per retrace
+  KeyQueue keys_;  // at most one change per key per presented frame
   std::chrono::steady_clock::time_point wallStart_;
   platform::Clock machineStart_ = 0;
 };

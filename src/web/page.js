@@ -13,14 +13,16 @@ const horizon = window.horizon = {
   exitCode: null,
   runs: 0,
   song: 'demo',        // or the name of the visitor's XM file
-  log: [],             // one entry per presented frame of the run: {frame, part, clock, step, order, row}
+  log: [],             // one entry per presented frame of the run, as horizon --log-frames writes them
   shown: 0,            // the frame (log number) the canvas shows
   shownAt: 0,
   firstPictureMs: null,  // from navigation to the first picture on the canvas
   startedAt: null, endedAt: null, escapeAt: null,
   animationFrames: 0,  // display refreshes while pictures were shown
   missedFrames: 0,     // of those, refreshes that got no new picture
-  pictures: 0,
+  retraces: 0,         // the machine's retraces in this run
+  wasmMs: 0,           // time spent running the machine in this run (between its waits)
+  pictures: 0,         // pictures put on the canvas in this run
   audio: { state: 'none', rate: 0, posted: 0, played: 0, nonZero: 0, underruns: 0 },
   songMessage: '',
 };
@@ -54,8 +56,12 @@ const page = {
     ++horizon.pictures;
     if (horizon.firstPictureMs === null) horizon.firstPictureMs = performance.now();
   },
-  presented(frame, part, clock, step, order, row) {
-    horizon.log.push({ frame, part, clock, step, order, row });
+  presented(frame, part, clock, step, order, row, crc) {
+    horizon.log.push({ frame, part, clock, step, order, row, crc });
+  },
+  machineTime(retraces, busyMs) {
+    horizon.retraces = retraces;
+    horizon.wasmMs = busyMs;
   },
   textScreen(text) {
     $('text-screen').textContent = text.replace(/\n+$/, '');
@@ -219,7 +225,7 @@ async function start() {
   horizon.exitCode = null;
   horizon.startedAt = performance.now();
   horizon.endedAt = horizon.escapeAt = null;
-  horizon.animationFrames = horizon.missedFrames = 0;
+  horizon.animationFrames = horizon.missedFrames = horizon.pictures = horizon.retraces = horizon.wasmMs = 0;
   ++horizon.runs;
   showing = false;
   $('host-lines').hidden = true;

@@ -8,10 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/progress.h"
 #include "host/options.h"
 #include "host/run.h"
-#include "video/vesa.h"
 #include "web/web_host.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_reader.h"
@@ -25,9 +23,6 @@ extern "C" {
 // Runs the show from the data files in `dataDir` (module.mxm, ball.raw) in the
 // page's file system; returns its exit code. Called again for another run.
 EMSCRIPTEN_KEEPALIVE int web_run(const char* dataDir) {
-  // The program's state as at its load, as a second run needs it.
-  video::ResetVesa();
-  framework::ResetProgressBar();
   host::Options o;
   o.dataDir = dataDir;
   return host::RunDemo(o);

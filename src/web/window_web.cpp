@@ -10,6 +10,7 @@
 #include <emscripten.h>
 
 #include "framework/frame.h"
+#include "host/frame_log.h"
 #include "host/key_queue.h"
 #include "host/window_sdl.h"
 #include "music/music.h"
@@ -26,8 +27,11 @@ EM_JS(int, web_picture_wanted, (), { return Module.horizonPage.pictureWanted() ?
 EM_JS(void, web_show_picture, (const uint8_t* rgb, int w, int h, double frame), {
   Module.horizonPage.showPicture(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h, frame);
 });
-EM_JS(void, web_presented, (double frame, int part, double clock, double step, int order, int row), {
-  Module.horizonPage.presented(frame, part, clock, step, order, row);
+EM_JS(void, web_presented, (double frame, int part, double clock, double step, int order, int row, double crc), {
+  Module.horizonPage.presented(frame, part, clock, step, order, row, crc);
+});
+EM_JS(void, web_machine_time, (double retraces, double busyMs), {
+  Module.horizonPage.machineTime(retraces, busyMs);
 });
 EM_JS(void, web_text_screen, (const char* text), { Module.horizonPage.textScreen(UTF8ToString(text)); });
 // clang-format on
@@ -43,16 +47,21 @@ constexpr double kConsoleYieldMs = 30;  // the precalculation lets the page show
 Window* gWindow = nullptr;  // the window of the running show
 KeyQueue gKeys;
 uint64_t gPresents = 0;
+// For the page's figures: retraces, and the time spent running the machine
+// (between the waits that return to the browser).
+uint64_t gRetraces = 0;
+double gBusyMs = 0, gAwakeSince = 0;
 void (*gRunnerPresent)() = nullptr;  // the runner's own observer, called first
 
 double NowMs() { return emscripten_get_now(); }
 
-// Every PresentFrame, for the page's frame log (numbered like horizon's --log-frames).
-void Presented() {
+// Every PresentFrame, for the page's frame log (the lines of horizon's --log-frames).
+void PagePresented() {
   if (gRunnerPresent) gRunnerPresent();
+  gKeys.FrameSeen();
   const uint16_t pos = music::MusicPosition();
   web_presented(double(++gPresents), framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8,
-                pos & 0xFF);
+                pos & 0xFF, FrameBufferCrc());
 }
 
 std::string TextScreen(platform::Machine& m) {
@@ -78,7 +87,9 @@ void Window::Attach(platform::Machine& m) {
   m_ = &m;
   gWindow = this;
   gKeys = KeyQueue();
-  gPresents = 0;
+  gPresents = gRetraces = 0;
+  gBusyMs = 0;
+  gAwakeSince = NowMs();
   gRunnerPresent = nullptr;
   wallStart_ = std::chrono::steady_clock::now();
   machineStart_ = m.Now();
@@ -108,7 +119,7 @@ void Window::Detach() {
   web_text_screen(TextScreen(*m_).c_str());
   m_->hooks().wallClock = nullptr;
   m_->hooks().sleepUntil = nullptr;
-  if (video::PresentObserver == Presented) video::PresentObserver = gRunnerPresent;
+  if (video::PresentObserver == PagePresented) video::PresentObserver = gRunnerPresent;
   m_ = nullptr;
   gWindow = nullptr;
 }
@@ -128,27 +139,31 @@ platform::Clock Window::WallClock() {
 }
 
 void Window::SleepUntil(platform::Clock until) {
-  if (web_page_hidden()) {
-    while (web_page_hidden()) emscripten_sleep(100);
-    wallStart_ = std::chrono::steady_clock::now();  // held, not raced through
-    machineStart_ = m_->Now();
-    return;
-  }
-  if (until <= machineStart_) return;
-  const auto target = wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(double(until - machineStart_) / platform::kPitHz));
-  const double ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
-  // The browser's timers are late rather than early: a wait ends a little before its time.
-  emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
+  gBusyMs += NowMs() - gAwakeSince;
+  [&] {
+    if (web_page_hidden()) {
+      while (web_page_hidden()) emscripten_sleep(100);
+      wallStart_ = std::chrono::steady_clock::now();  // held, not raced through
+      machineStart_ = m_->Now();
+      return;
+    }
+    if (until <= machineStart_) return;
+    const auto target = wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                         std::chrono::duration<double>(double(until - machineStart_) / platform::kPitHz));
+    const double ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
+    // The browser's timers are late rather than early: a wait ends a little before its time.
+    emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
+  }();
+  gAwakeSince = NowMs();
 }
 
 void Window::Retrace(platform::Clock at) {
   if (!m_) return;
-  if (video::PresentObserver != Presented) {  // the runner sets its observer after attaching the window
+  if (++gRetraces % 35 == 0) web_machine_time(double(gRetraces), gBusyMs);
+  if (video::PresentObserver != PagePresented) {  // the runner sets its observer after attaching the window
     gRunnerPresent = video::PresentObserver;
-    video::PresentObserver = Presented;
+    video::PresentObserver = PagePresented;
   }
-  gKeys.NextRetrace();
   gKeys.Apply(m_->keyboard());
   if (!m_->vga().Mode().graphics) return;  // text: the page's panel shows it
   if (WallClock() > at + kDrawLag) return;   // catching up: not drawn

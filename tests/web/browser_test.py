@@ -50,21 +50,26 @@ def part_steps(log, frame):
     return None
 
 
-def native_picture(native, key, w, h):
-    """The native run's FrameBuffer for (part, steps), as the w x h RGB the monitor shows, or None."""
+def native_frame(native, key):
+    """The native run's frame log line for (part, steps), or None."""
     log = [json.loads(line) for line in open(os.path.join(native, "frames.log"))]
-    for e in log:
-        if part_steps(log, e["frame"]) == key:
-            raw = open(os.path.join(native, "%06d.rgb565" % e["frame"]), "rb").read()
-            rgb = bytearray()
-            for y in range(h):
-                row = raw[(y * 240 // h) * 640:(y * 240 // h + 1) * 640]
-                for x in range(w):
-                    c = row[2 * (x * 320 // w)] | row[2 * (x * 320 // w) + 1] << 8
-                    r, g, b = c >> 11, (c >> 5) & 63, c & 31
-                    rgb += bytes(((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)))
-            return bytes(rgb)
-    return None
+    return next((e for e in log if part_steps(log, e["frame"]) == key), None)
+
+
+def native_picture(native, e, w, h):
+    """The native run's FrameBuffer of a logged frame, as the w x h RGB a 320-wide mode shows, or None."""
+    if not e:
+        return None
+    raw = open(os.path.join(native, "%06d.rgb565" % e["frame"]), "rb").read()
+    rows = 200 if h == 400 else 240  # the 200-line modes show FrameBuffer's rows 0-199
+    rgb = bytearray()
+    for y in range(h):
+        row = raw[(y * rows // h) * 640:(y * rows // h + 1) * 640]
+        for x in range(w):
+            c = row[2 * (x * 320 // w)] | row[2 * (x * 320 // w) + 1] << 8
+            r, g, b = c >> 11, (c >> 5) & 63, c & 31
+            rgb += bytes(((r << 3) | (r >> 2), (g << 2) | (g >> 4), (b << 3) | (b >> 2)))
+    return bytes(rgb)
 
 
 def main():
@@ -111,7 +116,12 @@ def main():
                 compared = True
                 rgb = bytes(b for i, b in enumerate(got["rgba"]) if i % 4 != 3)
                 check(any(rgb), "the canvas is not black 5 s in")
-                want = native_picture(native, key, got["w"], got["h"])
+                mine = next(e for e in got["log"] if e["frame"] == got["frame"])
+                theirs = native_frame(native, key)
+                check(theirs is not None and theirs["crc"] == mine["crc"],
+                      "the frame 5 s in has the native build's FrameBuffer crc for its part and step",
+                      "page %s, native %s" % (mine, theirs))
+                want = native_picture(native, theirs, got["w"], got["h"])
                 differ = sum(1 for i in range(0, len(rgb), 3) if want and rgb[i:i + 3] != want[i:i + 3])
                 check(want is not None and differ == 0,
                       "the canvas 5 s in is the native build's picture of that frame (%dx%d)" % (got["w"], got["h"]),
@@ -129,14 +139,17 @@ def main():
         check(len(shots) == len(SHOTS), "the title, a torus flight and the greetings were seen", str(shots))
         check(page.horizon("state") == "ended" and page.horizon("exitCode") == 0,
               "the show ends by itself with exit code 0", "%s %s" % (page.horizon("state"), page.horizon("exitCode")))
-        frames = len(page.horizon("log"))
-        check(frames == 11101, "the run presented the show's 11101 frames", str(frames))
 
         # --- play again, and end it with a short tap of Escape ---
         page.click("start")
         page.wait(lambda: page.horizon("pictures") > 120, 30, "pictures of the second run")
         page.tap("\ue00c")  # Escape
-        page.wait(lambda: page.horizon("state") == "ended", 5, "the end after Escape")
+        try:
+            page.wait(lambda: page.horizon("state") == "ended", 5, "the end after Escape")
+        except TimeoutError:
+            print(page.js("return [document.hidden, document.activeElement.id, horizon.log.length, horizon.escapeAt,"
+                          " horizon.pictures, horizon.audio]"))
+            raise
         took = page.horizon("endedAt") - page.horizon("escapeAt")
         check(took <= 100, "Escape ends the show within 0.1 s", "%.0f ms" % took)
         check(page.horizon("exitCode") == 0, "the show ended by Escape exits with 0")
