@@ -261,6 +261,53 @@ TEST_F(MxmTool, PlayedWavStartsWithTheMusic) {
   EXPECT_GT(lead.frames, music.frames + lead.rate / 20) << "and comes before the second of music";
 }
 
+// play hands the card the samples it would upload (the driver skips its
+// upload when the card already holds them) and lets the upload's time pass:
+// the music is the same to the last bit as after the upload through the
+// ports, which --lead-in still does. Also for a card too small for the
+// samples, where the upload's writes past its memory go nowhere.
+TEST_F(MxmTool, PlayedMusicIsTheSameWithoutTheUpload) {
+  Module m = Song();
+  m.samples8.resize(300000);
+  for (size_t i = 0; i < m.samples8.size(); ++i)
+    m.samples8[i] = static_cast<uint8_t>((i * 7 + (i >> 9) * 13) & 0xFF);
+  m.instruments[0] = Instrument::Simple(0, 300000);
+  // One high note played on for three seconds: it reaches the top of a 256 KB card.
+  m.patterns = {Pattern(64).At(0, Ev(0).Note(96, 1)).At(1, Ev(1).Fx(0x0F, 0x20))};
+  m.orders = {0};
+  Write(m.Build());
+  auto play = [&](const std::string& extra) {
+    const fs::path out = file.string() + ".wav";
+    const testrun::CommandRun r =
+        testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " play " +
+                            testrun::Quoted(file.string()) + " --seconds 3 --wav " + testrun::Quoted(out.string()) +
+                            " " + extra);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
+    if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
+    return samples;
+  };
+  for (const char* memory : {"1024", "256"}) {
+    SCOPED_TRACE(memory);
+    const std::vector<int16_t> music = play(std::string("--gus-memory ") + memory);
+    const std::vector<int16_t> uploaded = play(std::string("--gus-memory ") + memory + " --lead-in");
+    ASSERT_GT(music.size(), 2000u);
+    // The music's first frames, found in the run with the upload, and all that follows them.
+    const auto at = std::search(uploaded.begin(), uploaded.end(), music.begin(), music.begin() + 2000);
+    ASSERT_NE(at, uploaded.end());
+    // --seconds counts from the start of the music there, from the first notes here: the common
+    // part, without its last 0.1 s, where the shorter run stops the music. (Three seconds, longer
+    // than the upload: the music is the WAV's longest stretch, not converted.)
+    const size_t common = std::min(music.size(), static_cast<size_t>(uploaded.end() - at)) - 2 * 4410;
+    ASSERT_GT(common, music.size() * 8 / 10);
+    EXPECT_TRUE(std::equal(music.begin(), music.begin() + static_cast<std::ptrdiff_t>(common), at));
+    EXPECT_NE(std::count(music.begin(), music.end(), int16_t{0}), static_cast<std::ptrdiff_t>(music.size()));
+  }
+}
+
 // SIGTERM or Ctrl+C in the middle of a long play: exit 143 or 130 and no WAV,
 // not even its temporary.
 TEST_F(MxmTool, InterruptedPlayLeavesNoWav) {

@@ -109,6 +109,15 @@ class Gf1 final : public PortDevice {
   static double RateHz(uint32_t voices) { return double(kChipRate) / voices; }
   // The whole 1 MB address space; bytes above the fitted memory read 0.
   uint8_t Peek(uint32_t address) const { return dram_[address & 0xFFFFF]; }
+  // Host side: bytes into the card's memory as writes to its data port would
+  // put them (20-bit addresses, only the fitted memory takes them), in no
+  // machine time. For a host that hands the card samples it already holds.
+  void LoadMemory(uint32_t address, const uint8_t* bytes, uint32_t count) {
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint32_t a = (address + i) & 0xFFFFF;
+      if (a < memoryBytes_) dram_[a] = bytes[i];
+    }
+  }
 
   // Gain of a 12-bit logarithmic volume, 1.16 fixed point (0 is silence).
   static uint32_t VolumeGain(uint32_t volume12);

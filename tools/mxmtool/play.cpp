@@ -17,6 +17,7 @@
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "music/player.h"
+#include "platform/gf1.h"
 #include "platform/machine.h"
 
 namespace {
@@ -39,6 +40,52 @@ void DropUpToTheFirstNotes() {
   gMusicStart = platform::Current().Now();
   gSkipping->Skip(gMusicStart);
   music::gTickObserver = nullptr;
+}
+
+// The card as software that played the song before leaves it: holding the
+// song's samples, with the three values the driver's upload looks for, so
+// that the driver skips its byte-by-byte upload through the ports (most of
+// the start-up's work). The machine time of that upload passes all the same,
+// block by block with interrupts held as the driver holds them, and the card
+// is left as the upload leaves it: the WAV is the same to the last bit.
+// Returns false when the module is no MXM module.
+bool LoadWithCardHoldingTheSamples(platform::Machine& m, platform::Gf1& card, uint32_t memoryBytes) {
+  // A load without a card decodes the samples in place and touches no port.
+  if (music::LoadModule(kWorkArea, 65536, kModuleAt, 0) != 1) return false;
+  music::MxmHeader h;
+  std::memcpy(&h, m.Ptr(kModuleAt), sizeof h);
+  const uint32_t blocks = (h.sampleBytes8 + 2 * h.sampleWords16) / 16;  // a remainder stays behind, as in the upload
+  if (blocks == 0) return music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) == 1;
+  card.LoadMemory(0, m.Ptr(kModuleAt + h.sampleOffset), blocks * 16);
+  auto out8 = [&](uint16_t offset, uint8_t v) { card.Out8(static_cast<uint16_t>(kPort + offset), v); };
+  auto address = [&](uint32_t a) {  // the card's memory address registers, as the upload sets them
+    out8(0x103, 0x44);
+    out8(0x105, static_cast<uint8_t>(a >> 16));
+    out8(0x103, 0x43);
+    card.Out16(kPort + 0x104, static_cast<uint16_t>(a));
+  };
+  const uint8_t voice = card.In8(kPort + 0x102);
+  const uint32_t marker = memoryBytes - 1;  // read 0x2A there once, then put back
+  const uint8_t kept = card.Peek(marker);
+  address(marker);
+  out8(0x107, 0x2A);
+  out8(0x102, 0x1E);
+  out8(0x103, 0x45);
+  const platform::Clock t0 = m.Now();
+  const bool loaded = music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) == 1;  // reads the three values
+  card.LoadMemory(marker, &kept, 1);
+  address(blocks * 16 - 1);
+  out8(0x102, voice);
+  // The upload's time: one read of the first value, then per block 35 port
+  // accesses with interrupts held (an interrupt due comes at the block's end).
+  const platform::Clock spent = m.Now() - t0, upload = 1 + 35;
+  for (uint32_t b = 0; b < blocks; ++b) {
+    const uint32_t flags = m.SaveFlags();
+    m.Cli();
+    m.Spend(b == 0 ? (upload > spent ? upload - spent : 0) : 35);
+    m.RestoreFlags(flags);
+  }
+  return loaded;
 }
 
 int Play(int argc, char** argv) {
@@ -90,7 +137,8 @@ int Play(int argc, char** argv) {
     return mxmtool::kExitUsage;
   }
   std::copy(data.begin(), data.end(), m.Ptr(kModuleAt));
-  if (music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) != 1) {
+  if (leadIn ? music::LoadModule(kWorkArea, 65536, kModuleAt, kPort) != 1
+             : !LoadWithCardHoldingTheSamples(m, *sound.Card(), memoryKb * 1024)) {
     std::fprintf(stderr, "mxmtool play: %s: not an MXM module\n", file.c_str());
     return mxmtool::kExitInput;
   }
