@@ -59,7 +59,9 @@ std::vector<LogLine> ReadLog(const fs::path& file) {
 // The DOS log replayed natively: every line's fields equal.
 void ExpectTheReplayFollows(const DosRun& run) {
   const std::vector<LogLine> dos = ReadLog(run.File("FRAMES.LOG"));
-  ASSERT_GT(dos.size(), 1000u) << "the DOS run presented too few frames" << run.Console();
+  // However fast DOSBox ran (a busy machine gives it fewer frames), the log reaches the Escape at 40 s.
+  ASSERT_FALSE(dos.empty()) << run.Console();
+  EXPECT_GE(static_cast<int32_t>(dos.back().fields.at("clock")), 40 * 1193182) << dos.back().text;
   const fs::path nativeLog = run.File("native.log");
   const framelogs::Result r =
       Horizon("--replay-clock " + run.File("FRAMES.LOG").string() + " --log-frames " + nativeLog.string());
