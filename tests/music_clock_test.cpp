@@ -143,6 +143,26 @@ TEST_F(MusicClock, ClockFollowsMachineTime) {
   }
 }
 
+// A reading whose latch comes a count or two before the period ends sees the
+// interrupt of that end only after the reading: the value is the latched
+// one, not a whole period ahead.
+TEST_F(MusicClock, AReadingAsThePeriodEndsIsNotAPeriodAhead) {
+  Module m = Song(125);
+  Start(m);
+  for (platform::Clock before = 1; before <= 6; ++before) {
+    SCOPED_TRACE(before);
+    const platform::Clock end = machine.pit().NextEventTime();
+    machine.Spend(end - 1000 - machine.Now());
+    const platform::Clock t0 = machine.Now();
+    const uint32_t r0 = music::MusicClock();
+    machine.Spend(end - before - machine.Now());
+    const platform::Clock t1 = machine.Now();
+    const uint32_t r1 = music::MusicClock();
+    EXPECT_EQ(r1 - r0, t1 - t0);
+    machine.Spend(50);  // past the end, for the next round
+  }
+}
+
 // The wait for the next tick was programmed before the tick ran, so a tempo
 // change acts on the interval after the next tick.
 TEST_F(MusicClock, TempoChangeTakesEffectOneTickLater) {

@@ -108,15 +108,20 @@ void StopMusic() {
   if (s.gusPort != 0) ResetVoices(14);
 }
 
+// The base and the period are read with the latch, before the flags come
+// back: a period that ends just after the latch would otherwise have its
+// interrupt add it to the base first, and the reading would run a whole
+// period ahead.
 uint32_t MusicClock() {
   const uint32_t flags = pc::SaveFlags();
   pc::cli();
   pc::outp(kPitControl, kPitLatch0);
   const uint32_t low = pc::inp(kPitCounter0);
   const uint32_t high = pc::inp(kPitCounter0);
-  pc::RestoreFlags(flags);
   const PlayerState& s = Player();
-  return s.clockBase + s.periodCounts - (low | (high << 8));
+  const uint32_t base = s.clockBase + s.periodCounts;
+  pc::RestoreFlags(flags);
+  return base - (low | (high << 8));
 }
 
 uint16_t MusicPosition() {
