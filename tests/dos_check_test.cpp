@@ -135,6 +135,13 @@ TEST(DosInDosBox, FortySecondsAndTheArenaAsOnTheVirtualPc) {
     SCOPED_TRACE("the frame log");
     ExpectTheReplayFollows(run);
   }
+  if (::testing::Test::HasFailure()) {  // the logs stay for a look
+    const fs::path keep = fs::path(HORIZON_BUILD_DIR) / "dos-check-failed";
+    fs::create_directories(keep);
+    for (const char* name : {"FRAMES.LOG", "native.log", "OUT.TXT"})
+      if (fs::exists(run.File(name))) fs::copy_file(run.File(name), keep / name, fs::copy_options::overwrite_existing);
+    ADD_FAILURE() << "the logs are kept in " << keep;
+  }
   {
     SCOPED_TRACE("the arena");
     ExpectTheSameArena(run);

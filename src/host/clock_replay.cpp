@@ -67,8 +67,14 @@ void ClockReplay::Detach() {
   m_ = nullptr;
 }
 
+// With instant interrupts the timer's handler restarts the count at the very
+// end of the period and adds the period to the clock's base: past that end the
+// clock simply goes on counting.
 uint32_t ClockReplay::ClockAt(platform::Clock t) const {
   const music::PlayerState& s = music::Player();
+  const platform::Clock end = m_->pit().NextEventTime();
+  if (t >= end && end > 0)
+    return s.clockBase + s.periodCounts - m_->pit().CountAt(end - 1) + static_cast<uint32_t>(t - end + 1);
   return s.clockBase + s.periodCounts - m_->pit().CountAt(t);
 }
 
@@ -78,18 +84,32 @@ void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
                 " was already passed (" + std::to_string(reached) + ")";
 }
 
-// An unlogged wait of the part ends an equal share of the way to the next
-// logged clock; the last one where the next frame gets its logged step.
+// A wait that no presented frame follows has no logged clock. It ends one
+// frame interval after the last frame, as long as the part's last logged
+// interval (a PC runs its frames at a steady pace, and the same interval gives
+// the same step), within what the logged clocks allow: the frame after it in
+// the part gets its logged step, and the next part's first step still counts
+// from where the log puts it.
 uint32_t ClockReplay::UnloggedTarget() const {
   const FrameLine& next = lines_[presented_];
-  const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
-  const uint32_t remaining = expected - waitsSincePresent_ + 1;  // this wait and the ones to come
   const uint32_t from = framework::LastClock;
-  uint32_t target = from + (next.clock - from) / remaining;
-  const uint32_t divisor = PartDivisor(next.part);
-  if (remaining == 2 && divisor && framework::FrameStepFor(target, next.clock, divisor) != next.step) {
-    const uint32_t reading = ReadingFor(next.clock, next.step, divisor);
-    if (static_cast<int32_t>(reading - from) > 0) target = reading;
+  // The last logged frame interval of the part, which gave its last step.
+  const bool twoInPart = presented_ > 1 && lines_[presented_ - 1].part == framework::PartIndex &&
+                         lines_[presented_ - 2].part == framework::PartIndex;
+  uint32_t target = twoInPart ? from + (lines_[presented_ - 1].clock - lines_[presented_ - 2].clock)
+                              : from + (next.clock - from) / 2;
+  const uint32_t nextDivisor = PartDivisor(next.part);
+  if (!nextDivisor) return target;
+  const uint32_t reading = ReadingFor(next.clock, next.step, nextDivisor);
+  if (framework::PartIndex == next.part) {
+    const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
+    const bool lastBeforeFrame = waitsSincePresent_ + 1 == expected;
+    if (lastBeforeFrame && framework::FrameStepFor(target, next.clock, nextDivisor) != next.step &&
+        static_cast<int32_t>(reading - from) > 0)
+      target = reading;
+  } else if (static_cast<int32_t>(target - reading) > 0 ||
+             (!PartTakesClock(next.part) && framework::FrameStepFor(target, next.clock, nextDivisor) != next.step)) {
+    target = reading;  // the next part's own reading comes after this wait
   }
   return target;
 }
@@ -97,13 +117,8 @@ uint32_t ClockReplay::UnloggedTarget() const {
 bool ClockReplay::Wait() {
   if (presented_ >= lines_.size()) return false;
   const FrameLine& next = lines_[presented_];
-  // A wait after a part's last frame (its closing frame that is not shown): it
-  // ends where the next part's first step begins to count, as that part's own
-  // first reading does, or the next part counts from this wait.
-  if (framework::PartIndex != next.part) {
-    const uint32_t divisor = PartDivisor(next.part);
-    return divisor && WaitFor(ReadingFor(next.clock, next.step, divisor), false);
-  }
+  // A wait after a part's last frame (its closing frame that is not shown).
+  if (framework::PartIndex != next.part) return WaitFor(UnloggedTarget(), false);
   ++waitsSincePresent_;
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
   if (waitsSincePresent_ < expected) return WaitFor(UnloggedTarget(), false);
