@@ -215,7 +215,7 @@ void CallInPlace(uint32_t linear, RealRegs& r) {
 
 bool Allocate(uint32_t bytes, uint32_t& linear) {
   const uint32_t start = (gNextFree + 15) & ~15u;
-  if (start < gNextFree || bytes > gMemoryEnd - start) return false;
+  if (start < gNextFree || start > gMemoryEnd || bytes > gMemoryEnd - start) return false;
   linear = start;
   gNextFree = start + bytes;
   return true;
@@ -223,7 +223,7 @@ bool Allocate(uint32_t bytes, uint32_t& linear) {
 
 uint32_t LowBuffer(uint32_t bytes) {
   const uint32_t start = (gLowUsed + 15) & ~15u;
-  if (bytes > g_link->lowBytes - start) return 0;
+  if (start > g_link->lowBytes || bytes > g_link->lowBytes - start) return 0;
   gLowUsed = start + bytes;
   memset(LinearPtr(g_link->lowLinear + start), 0, bytes);
   return g_link->lowLinear + start;
