@@ -62,6 +62,27 @@ class MxmTool : public ::testing::Test {
     std::ofstream out(file, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
+  // `mxmtool play FILE --wav OUT ARGS`: the WAV's rate and samples (the header is the writer's own 44 bytes).
+  struct PlayedWav {
+    uint32_t rate = 0;
+    std::vector<int16_t> samples;
+  };
+  PlayedWav Play(const std::string& args) {
+    const fs::path out = file.string() + ".wav";
+    const testrun::CommandRun r = testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " play " +
+                                                      testrun::Quoted(file.string()) + " --wav " +
+                                                      testrun::Quoted(out.string()) + " " + args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(out);
+    PlayedWav w;
+    if (bytes.size() < 44) return w;
+    std::memcpy(&w.rate, bytes.data() + 24, 4);
+    w.samples.resize((bytes.size() - 44) / 2);
+    std::memcpy(w.samples.data(), bytes.data() + 44, w.samples.size() * 2);
+    return w;
+  }
   static Module Song() {
     Module m;
     m.channels = 2;
@@ -236,21 +257,12 @@ TEST_F(MxmTool, PlayedWavStartsWithTheMusic) {
     uint32_t rate = 0;
   };
   auto play = [&](const std::string& extra) {
-    const fs::path out = file.string() + ".wav";
-    const testrun::CommandRun r =
-        testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " play " +
-                            testrun::Quoted(file.string()) + " --seconds 1 --wav " + testrun::Quoted(out.string()) +
-                            " " + extra);
-    EXPECT_EQ(r.code, 0) << r.err;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(out);
+    const PlayedWav p = Play("--seconds 1 " + extra);
     Wav w;
-    if (bytes.size() < 44) return w;
-    std::memcpy(&w.rate, bytes.data() + 24, 4);
-    w.frames = (bytes.size() - 44) / 4;
-    const auto* s = reinterpret_cast<const int16_t*>(bytes.data() + 44);
-    while (w.firstSound < w.frames && s[2 * w.firstSound] == 0 && s[2 * w.firstSound + 1] == 0) ++w.firstSound;
+    w.rate = p.rate;
+    w.frames = p.samples.size() / 2;
+    while (w.firstSound < w.frames && p.samples[2 * w.firstSound] == 0 && p.samples[2 * w.firstSound + 1] == 0)
+      ++w.firstSound;
     return w;
   };
   const Wav music = play(""), lead = play("--lead-in");
@@ -276,20 +288,7 @@ TEST_F(MxmTool, PlayedMusicIsTheSameWithoutTheUpload) {
   m.patterns = {Pattern(64).At(0, Ev(0).Note(96, 1)).At(1, Ev(1).Fx(0x0F, 0x20))};
   m.orders = {0};
   Write(m.Build());
-  auto play = [&](const std::string& extra) {
-    const fs::path out = file.string() + ".wav";
-    const testrun::CommandRun r =
-        testrun::RunCommand((fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " play " +
-                            testrun::Quoted(file.string()) + " --seconds 3 --wav " + testrun::Quoted(out.string()) +
-                            " " + extra);
-    EXPECT_EQ(r.code, 0) << r.err;
-    std::ifstream in(out, std::ios::binary);
-    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    fs::remove(out);
-    std::vector<int16_t> samples(bytes.size() > 44 ? (bytes.size() - 44) / 2 : 0);
-    if (!samples.empty()) std::memcpy(samples.data(), bytes.data() + 44, samples.size() * 2);
-    return samples;
-  };
+  auto play = [&](const std::string& extra) { return Play("--seconds 3 " + extra).samples; };
   for (const char* memory : {"1024", "256"}) {
     SCOPED_TRACE(memory);
     const std::vector<int16_t> music = play(std::string("--gus-memory ") + memory);
