@@ -52,8 +52,8 @@ inline constexpr uint32_t kSmallDiscMapOffset = 128000;   // after SmallTunnelMa
 inline constexpr uint32_t kLargeDiscMapOffset = 512000;   // after LargeTunnelMap
 inline constexpr uint32_t kFlowerTableBytes = 1228800;    // 640x480 32-bit entries
 
-// Typed views of the buffers, recorded by DemoMain step 4. All point into the
-// one block; nothing here owns memory.
+// Typed views of the buffers, recorded by DemoMain once it has the block.
+// All point into the one block; nothing here owns memory.
 struct WorkArena {
   uint8_t* base = nullptr;      // start of the block
   uint32_t linear = 0;          // its linear address in the virtual PC
@@ -96,7 +96,7 @@ struct WorkArena {
 // Records the address of every buffer of a block of kWorkArenaBytes bytes.
 WorkArena LayOutWorkArena(uint8_t* base, uint32_t linear);
 
-// The arena of the running program (set by DemoMain step 4, or by a test).
+// The arena of the running program (set by DemoMain, or by a test, benchmark or tool).
 inline WorkArena gArena;
 
 }  // namespace framework
