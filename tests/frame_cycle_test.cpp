@@ -4,7 +4,11 @@
 #include <string>
 
 #include "framework/frame.h"
+#include "demo/demo_main.h"
 #include "demo/progress.h"
+#include "music/player.h"
+#include "video/present.h"
+#include "video/vesa.h"
 #include "platform/console.h"
 #include "platform/bios.h"
 #include "platform/machine.h"
@@ -71,6 +75,39 @@ TEST(PartExit, EscapeAbortsWithTheWatchOffAndTheEntryCleared) {
   EXPECT_EQ(KeyStates[1], 0);
   EXPECT_EQ(m.GetVector(9), bios) << "the keyboard watch is off";
   ResetFrameCycle();
+}
+
+// What a second program in the same process starts with: every subsystem's
+// state as at load, whatever the first one left.
+TEST(ProgramLoad, ResetProgramLeavesNothingOfTheRunBefore) {
+  platform::Machine m;
+  platform::ScopedMachine scope(m);
+  PartIndex = 9;
+  MusicEnabled = 0;
+  LastClock = 1234;
+  FrameStep = 7;
+  uint8_t keys[128] = {};
+  KeyStates = keys;
+  ProgressTick();
+  ModuleData = ModuleBytes = BallData = 0x200000;
+  video::VbeModeCount = 3;
+  video::LfbMapped = true;
+  video::PresentFrame = nullptr;
+  music::gPlayerSlot = 0x300000;
+
+  ResetProgram();
+  EXPECT_EQ(PartIndex, 0);
+  EXPECT_EQ(MusicEnabled, 1u);
+  EXPECT_EQ(LastClock, 0u);
+  EXPECT_EQ(FrameStep, 0u);
+  EXPECT_EQ(KeyStates, nullptr);
+  EXPECT_EQ(ProgressCursor, ProgressBar + 22);
+  EXPECT_EQ(ProgressBar[22], 0xF9);
+  EXPECT_EQ(ModuleData | ModuleBytes | BallData, 0u);
+  EXPECT_EQ(video::VbeModeCount, 0);
+  EXPECT_FALSE(video::LfbMapped);
+  EXPECT_EQ(video::PresentFrame, video::Message320x240);
+  EXPECT_EQ(music::gPlayerSlot, 0u);
 }
 
 TEST(ProgressBar, BytesOfTheLine) {
