@@ -83,6 +83,10 @@ void OnPresent() {
     if (!gLogBuffer) gLogBuffer = fallback, gLogBytes = sizeof fallback;
   }
   if (gLogBytes - gLogUsed < 160) FlushLog();
+  // The song position last, just before the part reads it again after the
+  // present: a timer tick between the two reads would give the part another
+  // position than the line (the long CRC first keeps that window small).
+  const uint32_t crc = dos::Crc32(framework::gArena.FrameBuffer, kFrameBufferBytes);
   const uint16_t pos = music::MusicPosition();
   char* p = reinterpret_cast<char*>(gLogBuffer + gLogUsed);
   char* const start = p;
@@ -95,7 +99,7 @@ void OnPresent() {
                 {",\"step\":", framework::FrameStep},
                 {",\"order\":", static_cast<uint32_t>(pos >> 8)},
                 {",\"row\":", static_cast<uint32_t>(pos & 0xFF)},
-                {",\"crc\":", dos::Crc32(framework::gArena.FrameBuffer, kFrameBufferBytes)}};
+                {",\"crc\":", crc}};
   for (const auto& f : fields) {
     const size_t n = strlen(f.key);
     memcpy(p, f.key, n);
