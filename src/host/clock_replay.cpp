@@ -93,23 +93,27 @@ void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
 uint32_t ClockReplay::UnloggedTarget() const {
   const FrameLine& next = lines_[presented_];
   const uint32_t from = framework::LastClock;
-  // The last logged frame interval of the part, which gave its last step.
+  // The last logged interval of the part, which gave its last step.
   const bool twoInPart = presented_ > 1 && lines_[presented_ - 1].part == framework::PartIndex &&
                          lines_[presented_ - 2].part == framework::PartIndex;
   uint32_t target = twoInPart ? from + (lines_[presented_ - 1].clock - lines_[presented_ - 2].clock)
                               : from + (next.clock - from) / 2;
-  const uint32_t nextDivisor = PartDivisor(next.part);
-  if (!nextDivisor) return target;
-  const uint32_t reading = ReadingFor(next.clock, next.step, nextDivisor);
-  if (framework::PartIndex == next.part) {
-    const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
-    const bool lastBeforeFrame = waitsSincePresent_ + 1 == expected;
-    if (lastBeforeFrame && framework::FrameStepFor(target, next.clock, nextDivisor) != next.step &&
-        static_cast<int32_t>(reading - from) > 0)
-      target = reading;
-  } else if (static_cast<int32_t>(target - reading) > 0 ||
-             (!PartTakesClock(next.part) && framework::FrameStepFor(target, next.clock, nextDivisor) != next.step)) {
-    target = reading;  // the next part's own reading comes after this wait
+  const uint32_t divisor = PartDivisor(next.part);
+  if (!divisor) return target;
+  // The readings that give the next frame its logged step: (lo, hi].
+  const uint32_t hi = next.clock - next.step * divisor;
+  const uint32_t lo = next.clock - (next.step + 1) * divisor;
+  const auto after = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; };
+  const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
+  const bool countsFromHere = framework::PartIndex == next.part ? waitsSincePresent_ + 1 == expected
+                                                                : !PartTakesClock(next.part);
+  if (framework::PartIndex != next.part && PartTakesClock(next.part)) {
+    // The next part's own reading follows, a little later: leave it room below hi.
+    const uint32_t latest = hi - divisor / 8;
+    if (after(target, latest) && after(latest, from)) target = latest;
+  } else if (countsFromHere) {
+    if (after(target, hi) && after(hi, from)) target = hi;
+    if (!after(target, lo) && after(lo + 1, from)) target = lo + 1;
   }
   return target;
 }
