@@ -10,6 +10,7 @@
 
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
+#include "floors.h"
 #include "framework/work_arena.h"
 #include "support/arena.h"
 #include "parts/depth_glow.h"
@@ -26,19 +27,22 @@ constexpr int64_t kClearFrameBytes = kPixels * 2;
 // Frame, depth and radial table read, frame written (the ramp and fade reads come on top).
 constexpr int64_t kGlowBytes = kPixels * (2 + 4 + 4 + 2);
 
+// The 3D world in an arena of its own. Every call points gArena and the scene
+// texture at it again: a benchmark run before may have pointed them elsewhere.
 void SetUpWorld() {
-  static bool done = false;
-  if (done) return;
-  done = true;
   alignas(64) static uint8_t storage[framework::kWorkArenaBytes];
   static support::ArenaBlock block(storage);
+  static bool built = false;
   block.Use(0x200000);
-  // A marbled stand-in texture: smooth bands, so neighbouring texels differ little.
   uint16_t* t = gArena.SoftMarbleTexture;
+  engine3d::SceneTexture = t;
+  engine3d::Raster = {};
+  if (built) return;
+  built = true;
+  // A marbled stand-in texture: smooth bands, so neighbouring texels differ little.
   for (int v = 0; v < 256; ++v)
     for (int u = 0; u < 256; ++u)
       t[v * 256 + u] = static_cast<uint16_t>((((u + v) & 31) << 11) | (((u ^ v) & 63) << 5) | ((v >> 3) & 31) | 0x0821);
-  engine3d::SceneTexture = t;
   precalc::BuildTorus(1900, 2601);
   precalc::BuildCameraPath();
   parts::BuildRadialTable();
@@ -67,6 +71,7 @@ void Frame3d(benchmark::State& state) {
   AtRecord(state.range(0));
   using Clock = std::chrono::steady_clock;
   Clock::duration clearZ{}, clearF{}, render{}, glow{};
+  bench::FrameRatios ratios;
   for (auto _ : state) {
     const auto t0 = Clock::now();
     engine3d::ClearZBuffer();
@@ -89,6 +94,7 @@ void Frame3d(benchmark::State& state) {
   state.counters["render%"] = 100.0 * static_cast<double>(render.count()) / total;
   state.counters["glow%"] = 100.0 * static_cast<double>(glow.count()) / total;
   state.counters["renderBytes"] = static_cast<double>(RenderBytes());
+  ratios.Report(state);
 }
 BENCHMARK(Frame3d)->Arg(0)->Arg(60)->Arg(120)->Arg(170)->Arg(270)->Arg(650)->Unit(benchmark::kMicrosecond);
 

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/demo_main.h"
+#include "floors.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "support/arena.h"
@@ -66,12 +67,14 @@ void RunPart(benchmark::State& state, void (*part)(parts::TunnelCycle&), uint8_t
     video::CloseThreshold = 100;
     benchmark::ClobberMemory();
   };
+  bench::FrameRatios ratios;
   framework::PartExit how;
   do how = support::RunOnCycle(part, cycle);  // the title tunnel returns after its closing: run it again
   while (how == framework::PartExit::Returned);
   if (how == framework::PartExit::Ended) state.SkipWithError("the part ended");
   state.SetBytesProcessed(static_cast<int64_t>(traffic * static_cast<double>(state.iterations())));
   state.counters["traffic_kB"] = traffic / 1000;
+  ratios.Report(state);
 }
 
 void Us(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
