@@ -1,5 +1,6 @@
 // The frames of the relief light, the torus flight and the greetings, each
-// beside the two floors (x_memcpy, x_gather), on the program's own tables.
+// beside the two floors (x_memcpy, x_gather), on the program's own tables;
+// and the relief's shading loop fast against reference.
 #include <benchmark/benchmark.h>
 
 #include "engine3d/rasteriser.h"
@@ -31,6 +32,21 @@ void ReliefLightFrame(benchmark::State& state) {
   ratios.Report(state);
 }
 BENCHMARK(ReliefLightFrame)->Apply(Us);
+
+template <void (*Shade)()>
+void ShadeRelief(benchmark::State& state) {
+  bench::ProgramArena();
+  int32_t t = 0;
+  bench::FrameRatios ratios;
+  for (auto _ : state) {
+    parts::LightOffset = parts::LightOffsetAt(t++);
+    Shade();
+    benchmark::ClobberMemory();
+  }
+  ratios.Report(state);
+}
+BENCHMARK(ShadeRelief<parts::reference::ShadeRelief>)->Name("ShadeRelief/reference")->Apply(Us);
+BENCHMARK(ShadeRelief<parts::fast::ShadeRelief>)->Name("ShadeRelief/fast")->Apply(Us);
 
 // The 3D scenes at a camera record, with the torus of the part that shows it.
 void AtRecord(int64_t record, bool ring) {

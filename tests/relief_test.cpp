@@ -105,5 +105,24 @@ TEST_F(ReliefTables, ShadeAddsTheLightFoundThroughTheTable) {
   EXPECT_EQ(LightOffsetAt(0), 15596);
 }
 
+TEST_F(ReliefTables, FastShadingMatchesReference) {
+  // Noisy tables: every entry, carry and clamp case occurs somewhere.
+  const framework::WorkArena& a = framework::gArena;
+  uint32_t x = 12345;
+  const auto next = [&] { return static_cast<uint16_t>((x = x * 1103515245u + 12345u) >> 16); };
+  for (int i = 0; i < 320 * 200; ++i) a.BumpTable[i] = next();
+  for (int i = 0; i < 65536; ++i) a.LightMap[i] = next();
+  for (int i = 0; i < 320 * 200; ++i) a.ReliefTexture[i] = next();
+  std::vector<uint16_t> expected(320 * 200);
+  for (const uint16_t offset : {0, 1, 15596, 0x8000, 0xFFFF}) {
+    LightOffset = offset;
+    reference::ShadeRelief();
+    std::memcpy(expected.data(), a.FrameBuffer, expected.size() * 2);
+    std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
+    fast::ShadeRelief();
+    ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
+  }
+}
+
 }  // namespace
 }  // namespace parts

@@ -1,11 +1,14 @@
 #include "parts/relief_light.h"
 
+#include <cstring>
+
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "math/hmath.h"
 #include "music/music.h"
 #include "parts/parts.h"
 #include "platform/pc.h"
+#include "precalc/layers.h"
 #include "precalc/pixel.h"
 #include "video/present.h"
 
@@ -49,6 +52,8 @@ void BuildLightMap(const uint8_t* ball) {
   }
 }
 
+namespace reference {
+
 void ShadeRelief() {
   const framework::WorkArena& a = framework::gArena;
   const uint16_t offset = LightOffset;
@@ -56,6 +61,40 @@ void ShadeRelief() {
     const uint16_t i = static_cast<uint16_t>(a.BumpTable[p] + offset);
     a.FrameBuffer[p] = precalc::AddSaturate(a.ReliefTexture[p], a.LightMap[i]);
   }
+}
+
+}  // namespace reference
+
+namespace fast {
+
+// A row's light texels gathered straight into the picture, then the texture
+// added to them lane by lane (the saturating add is the same either way round).
+void ShadeRelief() {
+  const framework::WorkArena& a = framework::gArena;
+  const uint16_t offset = LightOffset;
+  const uint16_t* light = a.LightMap;
+  for (int first = 0; first < kWidth * kHeight; first += kWidth) {
+    const uint16_t* bump = a.BumpTable + first;
+    uint16_t* p = a.FrameBuffer + first;
+    for (int c = 0; c < kWidth; c += 2) {  // two entries per 32-bit read, two texels per 32-bit store
+      uint32_t pair;
+      std::memcpy(&pair, bump + c, sizeof pair);
+      const uint32_t i0 = (pair + offset) & 0xFFFFu, i1 = ((pair >> 16) + offset) & 0xFFFFu;
+      pair = light[i0] | static_cast<uint32_t>(light[i1]) << 16;
+      std::memcpy(p + c, &pair, sizeof pair);
+    }
+    precalc::fast::AddSaturateRow(p, a.ReliefTexture + first, kWidth);
+  }
+}
+
+}  // namespace fast
+
+void ShadeRelief() {
+#if defined(HORIZON_REFERENCE)
+  reference::ShadeRelief();
+#else
+  fast::ShadeRelief();
+#endif
 }
 
 uint16_t LightOffsetAt(int32_t t) {

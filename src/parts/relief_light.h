@@ -14,6 +14,14 @@ void BuildBumpTable();
 void BuildLightMap(const uint8_t* ball);
 // The 320x200 picture: texture plus the light found through the table.
 void ShadeRelief();
+// Both builds of the shading loop, for the comparison test and the
+// benchmark; ShadeRelief uses one of them, chosen by HORIZON_REFERENCE.
+namespace reference {
+void ShadeRelief();  // per pixel as the algorithm reads
+}
+namespace fast {
+void ShadeRelief();  // a row's light texels gathered first, then added lane-wise
+}
 // LightOffset for scene time t.
 uint16_t LightOffsetAt(int32_t t);
 // PartIndex 14 and 21: until the song reaches the part's own order.
