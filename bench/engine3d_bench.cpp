@@ -165,7 +165,9 @@ void DepthGlow(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * kGlowBytes);
 }
 BENCHMARK(DepthGlow<parts::DepthGlowReference>)->Name("DepthGlow/reference")->Unit(benchmark::kMicrosecond);
-BENCHMARK(DepthGlow<parts::DepthGlowFast>)->Name("DepthGlow/fast")->Unit(benchmark::kMicrosecond);
+BENCHMARK(DepthGlow<parts::DepthGlowTable>)->Name("DepthGlow/table")->Unit(benchmark::kMicrosecond);
+void GlowLanes() { parts::DepthGlowLanes(); }
+BENCHMARK(DepthGlow<GlowLanes>)->Name("DepthGlow/lanes")->Unit(benchmark::kMicrosecond);
 
 // A memcpy moving as many bytes (read + written) as the step named by its argument.
 void MemcpyOfStep(benchmark::State& state) {

@@ -148,5 +148,32 @@ TEST_F(Glow, FastBuildsMatchReference) {
   }
 }
 
+TEST_F(Glow, LanesMatchTheTables) {
+  // Noisy colours and depths over every run of the ramp and beyond it on
+  // both sides, including depths that wrap the 32-bit sum.
+  uint32_t x = 99;
+  const auto next = [&] { return x = x * 1103515245u + 12345u; };
+  const int32_t spans[] = {20000, 40000, 2000000000};
+  for (int p = 0; p < engine3d::kScreenPixels; ++p) {
+    arena().FrameBuffer[p] = next() % 5 == 0 ? 0 : static_cast<uint16_t>(next() >> 16);
+    const int32_t span = spans[next() % 3];
+    arena().ZBuffer[p] = static_cast<int32_t>(DepthOffset + static_cast<int32_t>(next() % (2u * span)) - span);
+    arena().DissolveMap[p] = static_cast<uint8_t>(next() >> 24);
+  }
+  const std::vector<uint16_t> start(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
+  const auto run = [&](void (*pass)()) {
+    std::copy(start.begin(), start.end(), arena().FrameBuffer);
+    pass();
+    return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
+  };
+  for (const uint8_t threshold : {0, 77, 255}) {
+    GlowOpenThreshold = threshold;
+    EXPECT_EQ(run(DepthGlowReference), run(DepthGlowFast));
+    EXPECT_EQ(run(DepthGlowReference), run(DepthGlowTable));
+    EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningFast)) << "threshold " << int{threshold};
+    EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningTable)) << "threshold " << int{threshold};
+  }
+}
+
 }  // namespace
 }  // namespace parts

@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HORIZON_GLOW_AVX2 1
+#else
+#define HORIZON_GLOW_AVX2 0
+#endif
+
 #include "engine3d/fixed.h"
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
@@ -106,7 +113,7 @@ void DepthGlowOpeningReference() {
 }
 
 // The level is read only for the pixels it changes: a black pixel stays black.
-void DepthGlowFast() {
+void DepthGlowTable() {
   uint16_t* f = gArena.FrameBuffer;
   const int32_t offset = engine3d::DepthOffset;
   for (int32_t p = 0; p < kPixels; ++p) {
@@ -115,7 +122,7 @@ void DepthGlowFast() {
   }
 }
 
-void DepthGlowOpeningFast() {
+void DepthGlowOpeningTable() {
   uint16_t* f = gArena.FrameBuffer;
   const uint8_t* map = gArena.DissolveMap;
   const uint8_t threshold = GlowOpenThreshold;
@@ -125,6 +132,105 @@ void DepthGlowOpeningFast() {
     if (c == 0) continue;
     f[p] = map[p] > threshold ? 0 : Fade(GlowLevel(p, offset), c);
   }
+}
+
+namespace {
+
+#if HORIZON_GLOW_AVX2
+// The ramp and the fade table as arithmetic on sixteen 16-bit lanes: both
+// tables are built once and only read, so the level and the faded colour
+// follow from the rules that built them. A pixel whose DissolveMap value is
+// above `threshold` turns black (255 opens every pixel).
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i Load(const void* p) {
+  return _mm256_loadu_si256(static_cast<const __m256i*>(p));
+}
+
+// The glow value -s of eight pixels, 0 where s >= 0 (level 10 either way),
+// held at 13500, where the ramp's last run begins.
+[[gnu::target("avx2"), gnu::always_inline]] inline __m256i GlowValues(const int32_t* radial, const int32_t* depth,
+                                                                     __m256i offset) {
+  const __m256i s = _mm256_sub_epi32(_mm256_add_epi32(Load(radial), Load(depth)), offset);
+  const __m256i zero = _mm256_setzero_si256();
+  return _mm256_max_epi32(_mm256_sub_epi32(zero, _mm256_max_epi32(s, _mm256_set1_epi32(-13500))), zero);
+}
+
+template <bool kOpening>
+[[gnu::target("avx2")]] void GlowAvx2(uint8_t threshold) {
+  uint16_t* f = gArena.FrameBuffer;
+  const int32_t* radial = gArena.RadialTable;
+  const int32_t* depth = gArena.ZBuffer;
+  const uint8_t* map = gArena.DissolveMap;
+  const __m256i offset = _mm256_set1_epi32(engine3d::DepthOffset);
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i shut = _mm256_set1_epi16(static_cast<int16_t>(threshold));
+  for (int32_t p = 0; p < kPixels; p += 16) {
+    // packs works within 128-bit halves: put the quarters back in order.
+    const __m256i g = _mm256_permute4x64_epi64(
+        _mm256_packs_epi32(GlowValues(radial + p, depth + p, offset), GlowValues(radial + p + 8, depth + p + 8, offset)),
+        0xD8);
+    // 7500 .. 10699: level 10 down to 1, 320 values each; (x >> 6) / 5 as
+    // (x >> 6) * 205 >> 10, exact below 1024.
+    const __m256i dark = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_subs_epu16(g, _mm256_set1_epi16(7500)), 6), _mm256_set1_epi16(205)), 10);
+    // 10700 .. 13499: level 17 up to 30, 200 values each; (x >> 3) / 25 as
+    // (x >> 3) * 41 >> 10, exact below 350; 13500 gives 14, level 31.
+    const __m256i bright = _mm256_srli_epi16(
+        _mm256_mullo_epi16(_mm256_srli_epi16(_mm256_subs_epu16(g, _mm256_set1_epi16(10700)), 3), _mm256_set1_epi16(41)), 10);
+    // Levels 0 .. 16 darken every field by the level (green by twice it);
+    // 17 .. 31 raise red alone by level - 17.
+    const __m256i lit = _mm256_cmpgt_epi16(g, _mm256_set1_epi16(10699));
+    const __m256i down = _mm256_andnot_si256(lit, _mm256_sub_epi16(_mm256_set1_epi16(10), dark));
+    const __m256i up = _mm256_and_si256(lit, bright);
+    const __m256i c = Load(f + p);
+    const __m256i red = _mm256_min_epi16(_mm256_adds_epu16(_mm256_subs_epu16(_mm256_srli_epi16(c, 11), down), up),
+                                         _mm256_set1_epi16(31));
+    const __m256i green = _mm256_subs_epu16(_mm256_and_si256(_mm256_srli_epi16(c, 5), _mm256_set1_epi16(63)),
+                                            _mm256_add_epi16(down, down));
+    const __m256i blue = _mm256_subs_epu16(_mm256_and_si256(c, _mm256_set1_epi16(31)), down);
+    __m256i faded = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi16(red, 11), _mm256_slli_epi16(green, 5)), blue);
+    __m256i black = _mm256_cmpeq_epi16(c, zero);
+    if (kOpening) {
+      const __m256i m = _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(map + p)));
+      black = _mm256_or_si256(black, _mm256_cmpgt_epi16(m, shut));
+    }
+    faded = _mm256_andnot_si256(black, faded);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(f + p), faded);
+  }
+}
+
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+bool DepthGlowLanes() {
+#if HORIZON_GLOW_AVX2
+  if (kHaveAvx2) {
+    GlowAvx2<false>(255);
+    return true;
+  }
+#endif
+  return false;
+}
+
+bool DepthGlowOpeningLanes() {
+#if HORIZON_GLOW_AVX2
+  if (kHaveAvx2) {
+    GlowAvx2<true>(GlowOpenThreshold);
+    return true;
+  }
+#endif
+  return false;
+}
+
+// Where the CPU has AVX2 the lanes win; elsewhere (the i486, the browser) a
+// table read per pixel costs less than the arithmetic.
+void DepthGlowFast() {
+  if (!DepthGlowLanes()) DepthGlowTable();
+}
+
+void DepthGlowOpeningFast() {
+  if (!DepthGlowOpeningLanes()) DepthGlowOpeningTable();
 }
 
 #ifdef HORIZON_REFERENCE

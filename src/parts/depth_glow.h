@@ -34,5 +34,13 @@ void DepthGlowReference();
 void DepthGlowFast();
 void DepthGlowOpeningReference();
 void DepthGlowOpeningFast();
+// The fast loops' two forms: per pixel through the tables, or the tables'
+// rules worked out on 16-bit lanes where the CPU has AVX2 (the Lanes forms
+// return false, having done nothing, where it has not); the fast names take
+// the lanes when they can.
+void DepthGlowTable();
+void DepthGlowOpeningTable();
+bool DepthGlowLanes();
+bool DepthGlowOpeningLanes();
 
 }  // namespace parts
