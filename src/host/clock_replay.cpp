@@ -13,6 +13,7 @@
 #include "parts/torus_flight.h"
 #include "parts/tunnel_parts.h"
 #include "platform/keyboard.h"
+#include "platform/pic.h"
 #include "platform/pit.h"
 
 namespace host {
@@ -139,12 +140,6 @@ bool ClockReplay::WaitFor(uint32_t wanted, bool logged) {
   platform::Machine& m = *m_;
   for (int i = 0; i < kMaxApproaches; ++i) {
     const platform::Clock latch = m.Now() + platform::kPortCost;
-    // A period that ends at the latch itself would be read before its interrupt:
-    // let the interrupt come first.
-    if (m.pit().NextEventTime() <= latch) {
-      m.IdleUntil(m.pit().NextEventTime());
-      continue;
-    }
     const int32_t ahead = static_cast<int32_t>(wanted - ClockAt(latch));
     if (ahead == 0) return true;
     if (ahead < 0) {
@@ -161,14 +156,26 @@ bool ClockReplay::WaitFor(uint32_t wanted, bool logged) {
 // part's first frame its logged step. The wait runs with interrupts on, as if
 // it came just before the reading's cli.
 void ClockReplay::OnPort(bool write, uint16_t port, uint32_t value) {
-  if (!write || port != kPitControl || value != kLatchCounter0 || !partStartDue_ || inPort_) return;
+  if (!write || port != kPitControl || value != kLatchCounter0 || inPort_) return;
+  platform::Machine& m = *m_;
+  if (m.pic().Requested() & 1) {
+    // The period ended at the latch itself: its (instant) interrupt comes first,
+    // as on a PC whose reading began a moment later, so the latch reads the
+    // new period's start rather than falling back a period.
+    inPort_ = true;
+    const uint32_t flags = m.SaveFlags();
+    m.RestoreFlags(0x202);
+    m.Cli();
+    if (flags & 0x200) m.RestoreFlags(flags);
+    inPort_ = false;
+  }
+  if (!partStartDue_) return;
   if (presented_ >= lines_.size()) return;
   const FrameLine& next = lines_[presented_];
   if (framework::PartIndex != next.part) return;
   partStartDue_ = false;
   if (!PartTakesClock(next.part) || !PartDivisor(next.part)) return;
   const uint32_t at = ReadingFor(next.clock, next.step, PartDivisor(next.part));
-  platform::Machine& m = *m_;
   inPort_ = true;
   const uint32_t flags = m.SaveFlags();
   m.RestoreFlags(0x202);
