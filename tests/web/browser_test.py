@@ -2,10 +2,10 @@
 """The page in a real browser (headless chromium): it loads without a console
 error; Start gives a running AudioContext with the card's samples flowing; the
 canvas shows the same picture as the native build for the same frame; the
-whole show runs to its end by itself; Escape (a short tap) ends a second run
-at once; a dropped XM module is converted by the page exactly as mxmtool
-converts it and plays, and a damaged one is refused with the converter's
-message while the page stays usable.
+whole show runs to its end by itself; a hidden tab holds a second run, and
+Escape (a short tap) ends it at once; a dropped XM module is converted by the
+page exactly as mxmtool converts it and plays, and a damaged one is refused
+with the converter's message while the page stays usable.
 
 Usage: browser_test.py WEB_DIR NATIVE_BUILD [--screenshots DIR]
   WEB_DIR       the page (build/web)
@@ -143,6 +143,23 @@ def main():
         # --- play again, and end it with a short tap of Escape ---
         page.click("start")
         page.wait(lambda: page.horizon("pictures") > 120, 30, "pictures of the second run")
+        # A hidden tab holds the show: no frames while hidden, and the music
+        # clock goes on from where it was instead of racing through the time away.
+        before = page.horizon("log")[-1]
+        page.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+                "document.dispatchEvent(new Event('visibilitychange'));")
+        time.sleep(0.5)
+        held = len(page.horizon("log"))
+        time.sleep(2)
+        still = len(page.horizon("log"))
+        suspended = page.horizon("audio")["state"]
+        page.js("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'));")
+        page.wait(lambda: len(page.horizon("log")) > still + 35, 5, "frames after the tab is shown again")
+        after = next(e for e in page.horizon("log") if e["frame"] > still)
+        moved = (after["clock"] - before["clock"]) / 1193182
+        check(still == held and suspended == "suspended" and moved < 1.0,
+              "a hidden tab holds the show and its sound, and the music goes on from where it was",
+              "%d frames while hidden, sound %s, music clock moved %.2f s" % (still - held, suspended, moved))
         page.tap("\ue00c")  # Escape
         try:
             page.wait(lambda: page.horizon("state") == "ended", 5, "the end after Escape")
@@ -183,6 +200,11 @@ def main():
         before = page.horizon("audio")["nonZero"]
         page.click("start")
         page.wait(lambda: page.horizon("pictures") > 200, 30, "pictures of the run to the dropped song")
+        try:  # a song may begin quietly: up to 20 s for a second of sound
+            page.wait(lambda: page.horizon("audio")["nonZero"] - before > page.horizon("audio")["rate"], 20,
+                      "the dropped song's sound")
+        except TimeoutError:
+            pass
         played = page.horizon("audio")["nonZero"] - before
         rows = {(e["order"], e["row"]) for e in page.horizon("log")}
         check(page.horizon("state") == "running" and played > page.horizon("audio")["rate"] and len(rows) > 8,
