@@ -21,7 +21,8 @@ const horizon = window.horizon = {
   animationFrames: 0,  // display refreshes while pictures were shown
   missedFrames: 0,     // of those, refreshes that got no new picture
   retraces: 0,         // the machine's retraces in this run
-  wasmMs: 0,           // time spent running the machine in this run (between its waits)
+  wasmMs: 0,           // time spent running the machine in this run (between its waits), drawing included
+  drawMs: 0,           // of that, time spent putting pictures on the canvas
   pictures: 0,         // pictures put on the canvas in this run
   audio: { state: 'none', rate: 0, posted: 0, played: 0, nonZero: 0, underruns: 0 },
   songMessage: '',
@@ -36,6 +37,7 @@ let audioCtx = null, audioNode = null, consumed = 0;
 const page = {
   pictureWanted: () => pictureWanted,
   showPicture(rgb, w, h, frame) {
+    const began = performance.now();
     if (canvas.width !== w || canvas.height !== h || !picture) {
       canvas.width = w;
       canvas.height = h;
@@ -55,6 +57,7 @@ const page = {
     horizon.shownAt = performance.now();
     ++horizon.pictures;
     if (horizon.firstPictureMs === null) horizon.firstPictureMs = performance.now();
+    horizon.drawMs += performance.now() - began;
   },
   presented(frame, part, clock, step, order, row, crc) {
     horizon.log.push({ frame, part, clock, step, order, row, crc });
@@ -225,7 +228,7 @@ async function start() {
   horizon.exitCode = null;
   horizon.startedAt = performance.now();
   horizon.endedAt = horizon.escapeAt = null;
-  horizon.animationFrames = horizon.missedFrames = horizon.pictures = horizon.retraces = horizon.wasmMs = 0;
+  horizon.animationFrames = horizon.missedFrames = horizon.pictures = horizon.retraces = horizon.wasmMs = horizon.drawMs = 0;
   ++horizon.runs;
   showing = false;
   $('host-lines').hidden = true;
