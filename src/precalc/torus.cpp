@@ -29,18 +29,19 @@ constexpr int kRings = 32, kPoints = 27;
 void BuildTorus(int32_t R, int32_t K) {
   uint8_t* mesh = gArena.WorldMesh;
 
+  // The tube's angle theta = i * kTubeStep is the same on every ring.
+  double sinTheta[kPoints], cosTheta[kPoints];
+  for (int i = 0; i < kPoints; ++i) hmath::SinCos(i * kTubeStep, sinTheta[i], cosTheta[i]);
+
   int16_t vertices[kRings * kPoints * 3];
   int16_t* v = vertices;
   for (int j = 0; j < kRings; ++j) {
+    double sinPhi, cosPhi;
+    hmath::SinCos(j * kRingStep, sinPhi, cosPhi);
     for (int i = 0; i < kPoints; ++i) {
-      const double theta = i * kTubeStep;
-      const double phi = j * kRingStep;
-      double sinTheta, cosTheta, sinPhi, cosPhi;
-      hmath::SinCos(theta, sinTheta, cosTheta);
-      hmath::SinCos(phi, sinPhi, cosPhi);
-      const double rho = R * cosTheta + K;
+      const double rho = R * cosTheta[i] + K;
       *v++ = static_cast<int16_t>(RoundEven(rho * cosPhi));
-      *v++ = static_cast<int16_t>(RoundEven(1900.0 * sinTheta));
+      *v++ = static_cast<int16_t>(RoundEven(1900.0 * sinTheta[i]));
       *v++ = static_cast<int16_t>(RoundEven(rho * sinPhi));
     }
   }
