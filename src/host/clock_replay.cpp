@@ -101,8 +101,9 @@ uint32_t ClockReplay::UnloggedTarget() const {
                               : from + (next.clock - from) / 2;
   const uint32_t divisor = PartDivisor(next.part);
   if (!divisor) return target;
-  // The readings that give the next frame its logged step: (lo, hi].
-  const uint32_t hi = next.clock - next.step * divisor;
+  // The readings that give the next frame its logged step: (lo, hi]; a single
+  // step also comes of any shorter frame.
+  const uint32_t hi = next.step == 1 ? next.clock - 1 : next.clock - next.step * divisor;
   const uint32_t lo = next.clock - (next.step + 1) * divisor;
   const auto after = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; };
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
