@@ -17,8 +17,6 @@ namespace host {
 namespace {
 
 constexpr int kInitialWidth = 960, kInitialHeight = 720;
-// A machine this far behind the wall clock has been stalled: the stall is skipped.
-constexpr platform::Clock kMaxLag = platform::kPitHz / 4;
 // Retraces this far behind the wall clock are run through without being drawn.
 constexpr platform::Clock kDrawLag = platform::kPitHz / 30;
 
@@ -113,8 +111,7 @@ bool Window::Init(std::string& error) {
 
 void Window::Attach(platform::Machine& m) {
   m_ = &m;
-  wallStart_ = std::chrono::steady_clock::now();
-  machineStart_ = m.Now();
+  clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
   auto previous = h.vsync;
   h.vsync = [this, previous](platform::Clock at) {
@@ -134,22 +131,11 @@ void Window::Detach() {
 
 uint32_t Window::WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
 
-platform::Clock Window::WallClock() {
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-  platform::Clock wall = machineStart_ + static_cast<platform::Clock>(s * platform::kPitHz);
-  const platform::Clock now = m_->Now();
-  if (wall > now + kMaxLag) {  // a stall: start the wall clock again from here
-    wallStart_ = std::chrono::steady_clock::now();
-    machineStart_ = now;
-    wall = now;
-  }
-  return wall;
-}
+platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
 
 void Window::SleepUntil(platform::Clock until) {
-  if (until <= machineStart_) return;
-  const auto target = wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(double(until - machineStart_) / platform::kPitHz));
+  RealTimeClock::Time target;
+  if (!clock_.When(until, target)) return;
   for (;;) {
     const auto now = std::chrono::steady_clock::now();
     if (now >= target) return;

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/key_queue.h"
+#include "host/real_time_clock.h"
 #include "platform/machine.h"
 #include "platform/scanout.h"
 
@@ -64,8 +65,7 @@ class Window {
   uint64_t shown_ = 0;
   platform::Picture picture_;
   KeyQueue keys_;  // at most one change per key per presented frame
-  std::chrono::steady_clock::time_point wallStart_;
-  platform::Clock machineStart_ = 0;
+  RealTimeClock clock_;  // the machine held to the wall clock
 };
 
 }  // namespace host

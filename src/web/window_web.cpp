@@ -40,7 +40,6 @@ namespace host {
 
 namespace {
 
-constexpr platform::Clock kMaxLag = platform::kPitHz / 4;    // further behind: a stall, skipped
 constexpr platform::Clock kDrawLag = platform::kPitHz / 30;  // further behind: run through undrawn
 constexpr double kConsoleYieldMs = 30;  // the precalculation lets the page show its progress this often
 
@@ -91,8 +90,7 @@ void Window::Attach(platform::Machine& m) {
   gBusyMs = 0;
   gAwakeSince = NowMs();
   gRunnerPresent = nullptr;
-  wallStart_ = std::chrono::steady_clock::now();
-  machineStart_ = m.Now();
+  clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
   auto previousVsync = h.vsync;
   h.vsync = [this, previousVsync](platform::Clock at) {
@@ -126,30 +124,18 @@ void Window::Detach() {
 
 uint32_t Window::WindowId() const { return 0; }
 
-platform::Clock Window::WallClock() {
-  const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallStart_).count();
-  platform::Clock wall = machineStart_ + static_cast<platform::Clock>(s * platform::kPitHz);
-  const platform::Clock now = m_->Now();
-  if (wall > now + kMaxLag) {  // a stall: the wall clock starts again from here
-    wallStart_ = std::chrono::steady_clock::now();
-    machineStart_ = now;
-    wall = now;
-  }
-  return wall;
-}
+platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
 
 void Window::SleepUntil(platform::Clock until) {
   gBusyMs += NowMs() - gAwakeSince;
   [&] {
     if (web_page_hidden()) {
       while (web_page_hidden()) emscripten_sleep(100);
-      wallStart_ = std::chrono::steady_clock::now();  // held, not raced through
-      machineStart_ = m_->Now();
+      clock_.Start(m_->Now());  // held, not raced through
       return;
     }
-    if (until <= machineStart_) return;
-    const auto target = wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                         std::chrono::duration<double>(double(until - machineStart_) / platform::kPitHz));
+    RealTimeClock::Time target;
+    if (!clock_.When(until, target)) return;
     const double ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
     // The browser's timers are late rather than early: a wait ends a little before its time.
     emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
