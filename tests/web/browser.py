@@ -62,6 +62,7 @@ class Page:
             options.add_argument(arg)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+        options.add_argument("--disable-dev-shm-usage")  # containers' /dev/shm is often too small
         options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
         self.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
         self.console = []  # every console entry seen so far
