@@ -1,5 +1,5 @@
 // The two floors every part's frame is measured against, taken in the same
-// process as the frame itself (the machine's speed swings from run to run, so
+// process as the frame itself, right after it (the machine's speed swings from run to run, so
 // only ratios within one run compare):
 //   memcpy: one copy of a 320x240 picture, 153,600 bytes;
 //   gather: 64,000 reads of random texels from a 128 KB texture, written out
@@ -36,28 +36,45 @@ double MedianSeconds(int rounds, Work&& work) {
   return t[static_cast<size_t>(rounds / 2)];
 }
 
-// Measured once per process, on first use, with buffers of their own.
-inline const Floors& MeasuredFloors() {
-  static const Floors floors = [] {
-    Floors f;
-    constexpr size_t kPictureBytes = 153600;
-    std::vector<uint8_t> from(kPictureBytes, 1), to(kPictureBytes);
-    f.memcpySeconds = MedianSeconds(401, [&] {
-      std::memcpy(to.data(), from.data(), kPictureBytes);
-      benchmark::ClobberMemory();
-    });
-    constexpr size_t kTexels = 65536, kReads = 64000;
-    std::vector<uint16_t> texture(kTexels), index(kReads), out(kReads);
+// The gather floor's buffers in one block: the texture, then the indices,
+// then the output placed 3 KB off the indices modulo 4 KB. (Two page-aligned
+// buffers put every store on the same 4 KB offset as the next index read,
+// and the CPU then holds the read back as if it depended on the store:
+// twice the time, from placement alone.)
+class GatherFloor {
+ public:
+  static constexpr size_t kTexels = 65536, kReads = 64000;
+  GatherFloor() : block_(kTexels + kReads + 1536 + kReads) {
     uint32_t x = 1;
-    for (auto& t : texture) t = static_cast<uint16_t>((x = x * 1103515245u + 12345u) >> 16);
-    for (auto& i : index) i = static_cast<uint16_t>((x = x * 1103515245u + 12345u) >> 16);
-    f.gatherSeconds = MedianSeconds(201, [&] {
-      for (size_t p = 0; p < kReads; ++p) out[p] = texture[index[p]];
-      benchmark::ClobberMemory();
-    });
-    return f;
-  }();
-  return floors;
+    for (size_t i = 0; i < kTexels; ++i) block_[i] = static_cast<uint16_t>((x = x * 1103515245u + 12345u) >> 16);
+    for (size_t i = 0; i < kReads; ++i) block_[kTexels + i] = static_cast<uint16_t>((x = x * 1103515245u + 12345u) >> 16);
+  }
+  void Run() {
+    const uint16_t* texture = block_.data();
+    const uint16_t* index = texture + kTexels;
+    uint16_t* out = block_.data() + kTexels + kReads + 1536;
+    for (size_t p = 0; p < kReads; ++p) out[p] = texture[index[p]];
+    benchmark::ClobberMemory();
+  }
+
+ private:
+  std::vector<uint16_t> block_;
+};
+
+// Measured right when asked: a frame benchmark asks as it ends, so that the
+// floors and the frame share the machine's state of the moment (its speed
+// swings over a run).
+inline Floors MeasureFloors() {
+  Floors f;
+  constexpr size_t kPictureBytes = 153600;
+  static std::vector<uint8_t> from(kPictureBytes, 1), to(kPictureBytes);
+  f.memcpySeconds = MedianSeconds(201, [&] {
+    std::memcpy(to.data(), from.data(), kPictureBytes);
+    benchmark::ClobberMemory();
+  });
+  static GatherFloor gather;
+  f.gatherSeconds = MedianSeconds(101, [&] { gather.Run(); });
+  return f;
 }
 
 // Counters x_memcpy and x_gather: a frame benchmark's wall time per
@@ -68,16 +85,16 @@ inline const Floors& MeasuredFloors() {
 //   ratios.Report(state);
 class FrameRatios {
  public:
-  FrameRatios() : floors_(MeasuredFloors()), start_(std::chrono::steady_clock::now()) {}
+  FrameRatios() : start_(std::chrono::steady_clock::now()) {}
   void Report(benchmark::State& state) const {
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
     const double perIteration = seconds / static_cast<double>(std::max<int64_t>(state.iterations(), 1));
-    state.counters["x_memcpy"] = perIteration / floors_.memcpySeconds;
-    state.counters["x_gather"] = perIteration / floors_.gatherSeconds;
+    const Floors floors = MeasureFloors();
+    state.counters["x_memcpy"] = perIteration / floors.memcpySeconds;
+    state.counters["x_gather"] = perIteration / floors.gatherSeconds;
   }
 
  private:
-  const Floors& floors_;
   std::chrono::steady_clock::time_point start_;
 };
 
