@@ -20,19 +20,6 @@ using framework::gArena;
 void Us(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
 
 // The light at scene time t, then the shading; t walks the light's path.
-void ReliefLightFrame(benchmark::State& state) {
-  bench::ProgramArena();
-  int32_t t = 0;
-  bench::FrameRatios ratios;
-  for (auto _ : state) {
-    parts::LightOffset = parts::LightOffsetAt(t++);
-    parts::ShadeRelief();
-    benchmark::ClobberMemory();
-  }
-  ratios.Report(state);
-}
-BENCHMARK(ReliefLightFrame)->Apply(Us);
-
 template <void (*Shade)()>
 void ShadeRelief(benchmark::State& state) {
   bench::ProgramArena();
@@ -45,6 +32,7 @@ void ShadeRelief(benchmark::State& state) {
   }
   ratios.Report(state);
 }
+BENCHMARK(ShadeRelief<parts::ShadeRelief>)->Name("ReliefLightFrame")->Apply(Us);
 BENCHMARK(ShadeRelief<parts::reference::ShadeRelief>)->Name("ShadeRelief/reference")->Apply(Us);
 BENCHMARK(ShadeRelief<parts::fast::ShadeRelief>)->Name("ShadeRelief/fast")->Apply(Us);
 
