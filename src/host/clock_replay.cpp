@@ -25,6 +25,7 @@ constexpr uint32_t kReliefDivisor = 41943;  // relief_light.cpp
 constexpr int kMaxApproaches = 64;           // each one closes in on the wanted reading
 constexpr int kMaxRehearsals = 4;
 constexpr int kMaxTicksToPosition = 64;
+constexpr uint32_t kCatchUpMargin = 256;  // PIT counts: a frame's port accesses before its wait
 constexpr uint32_t kPitCountsPerSecond = platform::kPitHz;
 
 // The first clock reading of a frame that gets `step` steps ending at `clock`:
@@ -139,6 +140,9 @@ bool ClockReplay::Wait() {
 // so the wait closes in on it in a few steps.
 bool ClockReplay::WaitFor(uint32_t wanted, bool logged) {
   platform::Machine& m = *m_;
+  // The frame cycle waits again while the clock reads LastClock: a wait that
+  // would end there is left to the ordinary retrace wait.
+  if (wanted == framework::LastClock) return false;
   for (int i = 0; i < kMaxApproaches; ++i) {
     const platform::Clock latch = m.Now() + platform::kPortCost;
     const int32_t ahead = static_cast<int32_t>(wanted - ClockAt(latch));
@@ -199,8 +203,9 @@ void ClockReplay::CatchUpWithPosition() {
   platform::Machine& m = *m_;
   // Only forward: a position past the logged one (a tick dropped on the other PC) stays.
   for (int i = 0; i < kMaxTicksToPosition && music::MusicPosition() < logged; ++i) {
+    // Room is left for the frame's own work before its wait ends at the limit.
     const platform::Clock next = m.pit().NextEventTime();
-    if (static_cast<int32_t>(limit - ClockAt(next)) <= 0) return;
+    if (static_cast<int32_t>(limit - ClockAt(next)) <= static_cast<int32_t>(kCatchUpMargin)) return;
     m.IdleUntil(next);
   }
 }
