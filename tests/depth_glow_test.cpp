@@ -153,11 +153,11 @@ TEST_F(Glow, LanesMatchTheTables) {
   // both sides, including depths that wrap the 32-bit sum.
   uint32_t x = 99;
   const auto next = [&] { return x = x * 1103515245u + 12345u; };
-  const int32_t spans[] = {20000, 40000, 2000000000};
+  const uint32_t spans[] = {20000, 40000, 2000000000};  // depths within +-span of DepthOffset, wrapping
   for (int p = 0; p < engine3d::kScreenPixels; ++p) {
     arena().FrameBuffer[p] = next() % 5 == 0 ? 0 : static_cast<uint16_t>(next() >> 16);
-    const int32_t span = spans[next() % 3];
-    arena().ZBuffer[p] = static_cast<int32_t>(DepthOffset + static_cast<int32_t>(next() % (2u * span)) - span);
+    const uint32_t span = spans[next() % 3];
+    arena().ZBuffer[p] = static_cast<int32_t>(static_cast<uint32_t>(DepthOffset) + next() % (2u * span) - span);
     arena().DissolveMap[p] = static_cast<uint8_t>(next() >> 24);
   }
   const std::vector<uint16_t> start(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
