@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "host/recorder.h"
+#include "support/frame_logs.h"
 #include "support/mxm_builder.h"
 #include "support/run_command.h"
 
@@ -24,23 +25,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct RunResult {
-  int code;
-  std::string out;
-};
+using RunResult = framelogs::Result;
 
-RunResult RunHorizon(const std::string& args) {
-  const std::string cmd = std::string(HORIZON_BINARY) + " --headless " + args + " 2>&1";
-  RunResult r{-1, {}};
-  FILE* p = popen(cmd.c_str(), "r");
-  if (!p) return r;
-  std::array<char, 4096> buf{};
-  size_t n;
-  while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) r.out.append(buf.data(), n);
-  const int status = pclose(p);
-  r.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
+RunResult RunHorizon(const std::string& args) { return framelogs::Run(std::string(HORIZON_BINARY) + " --headless " + args); }
 
 fs::path TempDir(const std::string& name) {
   fs::path d = fs::temp_directory_path() / ("horizon-test-" + std::to_string(::getpid()) + "-" + name);
