@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and running Quartz Horizon needs.
 # As root it runs apt-get; otherwise it prints the apt-get line to run.
-# Usage: scripts/deps.sh run|web|dos|test   (web: what scripts/run-web needs;
-#   dos: what scripts/build-dos and scripts/run-dos need)
+# Usage: scripts/deps.sh run|web|dos|count|test   (web: what scripts/run-web needs;
+#   dos: what scripts/build-dos and scripts/run-dos need; count: scripts/count-i486)
 set -euo pipefail
 
 build_pkgs=(build-essential cmake ninja-build pkg-config libsdl2-dev libpng-dev libcli11-dev ffmpeg)
 web_pkgs=(emscripten nodejs)
 dos_pkgs=(nasm libc6-dev-i386 lib32stdc++-12-dev musl-dev:i386 dosbox)
+count_pkgs=(valgrind libc6-dev-i386 lib32stdc++-12-dev musl-dev:i386)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps xdotool
            lib32gcc-12-dev
            "${web_pkgs[@]}" "${dos_pkgs[@]}" chromium chromium-driver python3-selenium imagemagick sox libxmp-dev libopenmpt-dev openmpt123 bomberclone-data flobopuyo ballz-data)
@@ -15,6 +16,7 @@ test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev x
 want=("${build_pkgs[@]}")
 [ "${1:-run}" = web ] && want+=("${web_pkgs[@]}")
 [ "${1:-run}" = dos ] && want+=("${dos_pkgs[@]}")
+[ "${1:-run}" = count ] && want+=("${count_pkgs[@]}")
 [ "${1:-run}" = test ] && want+=("${test_pkgs[@]}")
 
 missing=()

@@ -13,17 +13,15 @@ OBJCOPY := objcopy
 MUSL := /usr/lib/i386-linux-musl/libc.a
 
 
-# i486 code only: DOSBox and the period PCs raise #UD on P6 instructions.
-CXXFLAGS := -m32 -march=i486 -O2 -std=c++20 -fno-exceptions -fno-rtti \
-  -fno-threadsafe-statics -fno-pic -fno-pie -fno-stack-protector -fcf-protection=none \
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -fno-builtin-printf -fno-math-errno \
-  -Wall -Wextra -Isrc -idirafter /usr/include/x86_64-linux-gnu -MMD -MP $(EXTRA_CXXFLAGS)
+include src/dos/codegen.mk
+CXXFLAGS := $(I486_CODEGEN) -std=c++20 -fno-asynchronous-unwind-tables -fno-unwind-tables \
+  -fno-builtin-printf -Wall -Wextra -Isrc -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
 LDFLAGS := -m elf_i386 -nostdlib -z noexecstack --no-warn-rwx-segments -T src/dos/image.ld --gc-sections
 
 EXTENDER_SRC := src/dos/extender.cpp
 EXTENDER_OBJ := $(EXTENDER_SRC:%.cpp=$(OUT)/obj/%.o) $(OUT)/obj/pm.o
 
-$(OUT)/obj/%.o: %.cpp src/dos/dos.mk
+$(OUT)/obj/%.o: %.cpp src/dos/dos.mk src/dos/codegen.mk
 	@mkdir -p $(dir $@)
 	$(CXX) $(CXXFLAGS) -ffunction-sections -fdata-sections -c $< -o $@
 
