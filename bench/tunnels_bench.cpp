@@ -201,17 +201,21 @@ BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->
 
 // --- inner loops, fast and reference ---
 
+// form 0: the reference; 1: the strips (the vector form); 2: the pairs (the
+// form for CPUs without vectors).
 void BM_DrawTitleTunnel(benchmark::State& state) {
   auto& a = Arena();
-  const bool fast = state.range(0) != 0;
+  void (*const draw[])(uint16_t*) = {parts::reference::DrawTitleTunnel, parts::fast::DrawTitleTunnelStrips,
+                                     parts::fast::DrawTitleTunnelPairs};
+  const auto form = draw[state.range(0)];
   for (auto _ : state) {
-    fast ? parts::fast::DrawTitleTunnel(a.FrameBuffer) : parts::reference::DrawTitleTunnel(a.FrameBuffer);
+    form(a.FrameBuffer);
     benchmark::ClobberMemory();
     ++precalc::PhaseU;
   }
   state.SetBytesProcessed(static_cast<int64_t>((kWarped + kLayer) * static_cast<double>(state.iterations())));
 }
-BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("fast")->Arg(0)->Arg(1);
+BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("form")->Arg(0)->Arg(1)->Arg(2);
 
 void BM_DrawFlowerTunnel(benchmark::State& state) {
   auto& a = Arena();

@@ -46,7 +46,7 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   precalc::PhaseV = 0;  // keeps u at 0 + Sine63[0] = 0
   for (uint8_t phaseU : {0, 37, 250}) {
     precalc::PhaseU = phaseU;
-    for (auto draw : {reference::DrawTitleTunnel, fast::DrawTitleTunnel}) {
+    for (auto draw : {reference::DrawTitleTunnel, fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs}) {
       std::fill(a.FrameBuffer, a.FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
       draw(a.FrameBuffer);
       for (int p = 0; p < tunnel_test::kPicture; ++p) {
@@ -61,6 +61,9 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   }
 }
 
+// Both fast forms (the strips of the vector build, the pairs of the DOS
+// build) over noisy maps and textures, which saturate every field of both
+// pixels of a pair.
 TEST_F(TitleTunnelTest, FastAndReferenceDrawTheSameFrames) {
   std::vector<uint16_t> want(tunnel_test::kPicture);
   for (int state = 0; state < 6; ++state) {
@@ -69,8 +72,11 @@ TEST_F(TitleTunnelTest, FastAndReferenceDrawTheSameFrames) {
     Noise(arena().SmallTunnelMap, tunnel_test::kPicture, 100u + static_cast<uint32_t>(state));
     Noise(arena().SmallDiscMap, tunnel_test::kPicture, 200u + static_cast<uint32_t>(state));
     reference::DrawTitleTunnel(want.data());
-    fast::DrawTitleTunnel(arena().FrameBuffer);
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "state " << state;
+    for (auto draw : {fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs, fast::DrawTitleTunnel}) {
+      std::fill(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
+      draw(arena().FrameBuffer);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "state " << state;
+    }
   }
 }
 

@@ -1,6 +1,8 @@
 // PartIndex 6: the title tunnel. A sine-warped marble tunnel added to a turning
 // nebula disc, under the banner, then from order 3 the emblem and the
 // inverted title; from order 5 the background alone dissolves to black.
+#include <cstring>
+
 #include "framework/work_arena.h"
 #include "parts/parts.h"
 #include "parts/tunnel_cycle.h"
@@ -50,30 +52,96 @@ void DrawTitleTunnel(uint16_t* fb) {
 }  // namespace reference
 
 namespace fast {
+namespace {
+
+// The two warps of a frame as tables to add to a map entry. The row warp
+// depends on w alone, the column warp on u alone.
+struct Warps {
+  // Sine63 term of v, in the high byte, by the low byte of the disc texel
+  // (w is its low five bits), so that w needs no mask.
+  uint32_t row[256];
+  // Warped u minus u, modulo 2^32: added to an entry it replaces u by the
+  // warped u and leaves v alone.
+  uint32_t column[256];
+  Warps() {
+    for (uint32_t x = 0; x < 256; ++x)
+      row[x] = static_cast<uint32_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>((x & 31) + precalc::PhaseU)]))
+               << 8;
+    for (uint32_t u = 0; u < 256; ++u)
+      column[u] =
+          static_cast<uint8_t>(u + static_cast<uint32_t>(precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)])) - u;
+  }
+};
+
+// AddSaturate of two pixels at once, packed in 32 bits (the first pixel in
+// the low half). The fields' sums below their top bits cannot leave the
+// field; each top bit's carry is the majority of the two top bits and the
+// carry into it; a field that carries out is filled with ones. The high
+// pixel's red carries out of the word: 2^32 - 2^27 modulo 2^32 still fills
+// bits 27..31.
+inline uint32_t AddSaturatePair(uint32_t a, uint32_t b) {
+  constexpr uint32_t kTop = 0x84108410u;
+  const uint32_t low = (a & ~kTop) + (b & ~kTop);
+  const uint32_t both = a & b;
+  const uint32_t odd = a ^ b;
+  const uint32_t carry = (both | ((odd | both) & low)) & kTop;
+  const uint32_t sum = low ^ (odd & kTop);
+  return sum | (carry + carry - ((carry & 0x80108010u) >> 4) - ((carry & 0x04000400u) >> 5));
+}
+
+}  // namespace
+
+// One pass of pixel pairs for CPUs without a vector unit (the DOS program):
+// per pixel a disc texel, a map entry, two table reads for the warps and a
+// marble texel; per pair one saturating add on 32 bits and one store.
+void DrawTitleTunnelPairs(uint16_t* fb) {
+  // Maps and textures are read from the arena's base at fixed offsets, so
+  // that one register serves them all (the i486 has seven).
+  using framework::Buffer;
+  using framework::BufferOffset;
+  const uint8_t* base = framework::gArena.base;
+  constexpr uint32_t kTunnel = BufferOffset(Buffer::SmallMaps);
+  constexpr uint32_t kDisc = kTunnel + framework::kSmallDiscMapOffset;
+  constexpr uint32_t kMarble = BufferOffset(Buffer::MarbleTexture);
+  constexpr uint32_t kNebula = BufferOffset(Buffer::NebulaTexture);
+  auto word = [base](uint32_t offset) {
+    uint16_t v;
+    std::memcpy(&v, base + offset, sizeof v);
+    return static_cast<uint32_t>(v);
+  };
+  const uint16_t phase = PhaseWord();
+  const Warps warps;
+  const uint32_t* rowWarp = warps.row;
+  const uint32_t* columnWarp = warps.column;
+
+  uint32_t w = 0;  // low byte of the previous pixel's disc texel; 0 before the first pixel
+  for (uint32_t p = 0; p < kPixels; p += 2) {
+    const uint32_t b0 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p) + phase));
+    const uint32_t b1 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p + 2) + phase));
+    const uint32_t e0 = word(kTunnel + 2 * p), e1 = word(kTunnel + 2 * p + 2);
+    const uint32_t a0 = word(kMarble + 2 * static_cast<uint16_t>(e0 + columnWarp[e0 & 0xFFu] + rowWarp[w]));
+    const uint32_t a1 = word(kMarble + 2 * static_cast<uint16_t>(e1 + columnWarp[e1 & 0xFFu] + rowWarp[b0 & 0xFFu]));
+    w = b1 & 0xFFu;
+    const uint32_t pair = AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
+    std::memcpy(fb + p, &pair, sizeof pair);
+  }
+}
 
 // As the layers: in strips of columns, so that the marble texels of a row
 // are still cached for the next (the warp by w scatters them over some 50
 // texture rows around each pixel's own).
 constexpr int kStrip = 64;
 
-void DrawTitleTunnel(uint16_t* fb) {
+void DrawTitleTunnelStrips(uint16_t* fb) {
   const framework::WorkArena& arena = framework::gArena;
   const uint16_t* tunnel = arena.SmallTunnelMap;
   const uint16_t* disc = arena.SmallDiscMap;
   const uint16_t* marble = arena.MarbleTexture;
   const uint16_t* nebula = arena.NebulaTexture;
   const uint16_t phase = PhaseWord();
-  // The row warp depends on w alone (32 values), the column warp on u alone.
-  uint32_t rowWarp[32];  // Sine63 term of v, in the high byte
-  for (uint32_t w = 0; w < 32; ++w)
-    rowWarp[w] = static_cast<uint32_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(w + precalc::PhaseU)]))
-                 << 8;
-  // Warped u minus u, modulo 2^32: added to an entry it replaces u by the
-  // warped u and leaves v alone.
-  uint32_t columnWarp[256];
-  for (uint32_t u = 0; u < 256; ++u)
-    columnWarp[u] =
-        static_cast<uint8_t>(u + static_cast<uint32_t>(precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)])) - u;
+  const Warps warps;
+  const uint32_t* rowWarp = warps.row;
+  const uint32_t* columnWarp = warps.column;
 
   // The disc texels do not depend on the warp: gather those of a strip's row
   // first, after the texel of the pixel before it (w of the strip's first
@@ -91,11 +159,21 @@ void DrawTitleTunnel(uint16_t* fb) {
       // keeping 16 bits warps v modulo 256.
       for (int c = 0; c < kStrip; ++c) {
         const uint32_t e = m[c];
-        p[c] = marble[static_cast<uint16_t>(e + columnWarp[e & 0xFFu] + rowWarp[b[c] & 31u])];
+        p[c] = marble[static_cast<uint16_t>(e + columnWarp[e & 0xFFu] + rowWarp[b[c] & 0xFFu])];
       }
       precalc::fast::AddSaturateRow(p, b + 1, kStrip);
     }
   }
+}
+
+// The strips lean on the compiler's 16-byte lanes for the saturating add;
+// without a vector unit (the i486 of the DOS program) the pairs cost less.
+void DrawTitleTunnel(uint16_t* fb) {
+#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+  DrawTitleTunnelStrips(fb);
+#else
+  DrawTitleTunnelPairs(fb);
+#endif
 }
 
 }  // namespace fast

@@ -68,7 +68,13 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
 }  // namespace reference
 namespace fast {
 // The two warps from per-frame tables, in strips of columns; the disc
-// texels of a strip's row gathered ahead of its marble texels.
+// texels of a strip's row gathered ahead of its marble texels, then added
+// lane-wise.
+void DrawTitleTunnelStrips(uint16_t* fb);
+// The same tables in one pass of pixel pairs, added on 32 bits.
+void DrawTitleTunnelPairs(uint16_t* fb);
+// The one of them this CPU runs faster: the strips where the compiler has
+// vector lanes, the pairs elsewhere.
 void DrawTitleTunnel(uint16_t* fb);
 // Row by row from a row pointer into the table, two entries per 64-bit read
 // and two pixels per 32-bit store.
