@@ -35,7 +35,8 @@ TEST_F(OverlayTest, SpritesLandInPlaceAndZeroIsTransparent) {
   }
 }
 
-// Noisy sprites with runs of zeros over a noisy picture, both builds.
+// Noisy sprites with runs of zeros over a noisy picture, every build; odd
+// widths leave a pair's tail.
 TEST_F(OverlayTest, FastAndReferenceAgree) {
   struct Case { int width, height, left, top; };
   const Case cases[] = {{320, 64, 0, 68}, {96, 96, 112, 52}, {17, 5, 303, 235}, {1, 1, 0, 0}};
@@ -46,9 +47,11 @@ TEST_F(OverlayTest, FastAndReferenceAgree) {
     Noise(arena().FrameBuffer, 76800, 52);
     reference::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    Noise(arena().FrameBuffer, 76800, 52);
-    fast::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
+    for (auto overlay : {fast::OverlayLanes, fast::OverlayPairs, fast::Overlay}) {
+      Noise(arena().FrameBuffer, 76800, 52);
+      overlay(sprite.data(), c.width, c.height, c.left, c.top);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
+    }
   }
 }
 

@@ -100,7 +100,7 @@ TEST_F(TextTest, TheProgramFontDrawsItsInkWhite) {
     }
 }
 
-// Both builds over a noisy picture: the program's font and a noisy one,
+// Every build over a noisy picture: the program's font and a noisy one,
 // strings with blanks and bytes outside the font, glyphs inside the picture
 // and reaching out of it on every side.
 TEST_F(TextTest, FastAndReferenceAgree) {
@@ -119,9 +119,13 @@ TEST_F(TextTest, FastAndReferenceAgree) {
         Noise(arena().FrameBuffer, 76800, 34);
         inverted ? reference::DrawTextInverted(font) : reference::DrawText(font);
         const std::vector<uint16_t> want = Picture();
-        Noise(arena().FrameBuffer, 76800, 34);
-        inverted ? fast::DrawTextInverted(font) : fast::DrawText(font);
-        ASSERT_EQ(Picture(), want) << c.s << " at " << c.x << "," << c.y << (inverted ? " inverted" : "");
+        for (auto draw : {inverted ? fast::DrawTextInvertedLanes : fast::DrawTextLanes,
+                          inverted ? fast::DrawTextInvertedInk : fast::DrawTextInk,
+                          inverted ? fast::DrawTextInverted : fast::DrawText}) {
+          Noise(arena().FrameBuffer, 76800, 34);
+          draw(font);
+          ASSERT_EQ(Picture(), want) << c.s << " at " << c.x << "," << c.y << (inverted ? " inverted" : "");
+        }
       }
 }
 

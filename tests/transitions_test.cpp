@@ -144,19 +144,36 @@ TEST_F(DissolveTest, ResetStartsANewOpening) {
   EXPECT_EQ(OpenPixelCount, 64000u) << "the pixel counts are the parts' own";
 }
 
+// The lanes and the quads, on a noisy map (neighbours unalike) and on one of
+// short runs (whole quads kept or blackened), across the thresholds where the
+// quads' arithmetic changes form (127/128) and the counts of a block's tail.
 TEST_F(DissolveTest, FastAndReferenceAgree) {
-  Noise(reinterpret_cast<uint16_t*>(arena().DissolveMap), kPixels / 2, 41);
-  for (uint32_t t : {0u, 1u, 100u, 166u, 254u, 255u, 300u}) {
-    for (uint32_t count : {64000u, 76800u, 0u, 15u, 17u, 12345u, 90000u}) {  // blocks of 16 and a tail
-      OpenThreshold = CloseThreshold = t;
-      OpenPixelCount = ClosePixelCount = count;
-      for (int closing = 0; closing < 2; ++closing) {
-        Noise(arena().FrameBuffer, kPixels, 42);
-        closing ? reference::DissolveOut() : reference::DissolveIn();
-        const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + kPixels);
-        Noise(arena().FrameBuffer, kPixels, 42);
-        closing ? fast::DissolveOut() : fast::DissolveIn();
-        ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << t << " " << count << " " << closing;
+  struct Form {
+    void (*out)();
+    void (*in)();
+  };
+  const Form forms[] = {{fast::DissolveOutLanes, fast::DissolveInLanes},
+                        {fast::DissolveOutQuads, fast::DissolveInQuads},
+                        {fast::DissolveOut, fast::DissolveIn}};
+  for (int runs = 0; runs < 2; ++runs) {
+    if (runs) for (uint32_t p = 0; p < kPixels; ++p) arena().DissolveMap[p] = static_cast<uint8_t>((p / 7) * 13 % 256);
+    else Noise(reinterpret_cast<uint16_t*>(arena().DissolveMap), kPixels / 2, 41);
+    for (uint32_t t : {0u, 1u, 100u, 127u, 128u, 166u, 254u, 255u, 300u}) {
+      for (uint32_t count : {64000u, 76800u, 0u, 3u, 15u, 17u, 12345u, 90000u}) {  // blocks of 16 or 4 and a tail
+        OpenThreshold = CloseThreshold = t;
+        OpenPixelCount = ClosePixelCount = count;
+        for (int closing = 0; closing < 2; ++closing) {
+          Noise(arena().FrameBuffer, kPixels, 42);
+          closing ? reference::DissolveOut() : reference::DissolveIn();
+          const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + kPixels);
+          for (const Form& form : forms) {
+            Noise(arena().FrameBuffer, kPixels, 42);
+            closing ? form.out() : form.in();
+            ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
+                << "map " << runs << ", threshold " << t << ", count " << count << ", closing " << closing
+                << ", form " << (&form - forms);
+          }
+        }
       }
     }
   }

@@ -52,7 +52,22 @@ void DrawGlyphInside(const uint8_t* font, int g, int left) {
   }
 }
 
-template <bool kInverted, bool kFast>
+// The same without a vector unit: a test per ink byte and a store only
+// under the ink.
+template <bool kInverted>
+void DrawGlyphInsideInk(const uint8_t* font, int g, int left) {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  for (int y = 0; y < data::kTitleFontHeight; ++y) {
+    const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
+    uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
+    for (int x = 0; x < kAdvance; ++x)
+      if (ink[x] != 0) p[x] = Inked<kInverted>(p[x]);
+  }
+}
+
+enum class Form { kReference, kLanes, kInk };
+
+template <bool kInverted, Form kForm>
 void Draw(const uint8_t* font) {
   const char* s = TextString;
   if (s == nullptr) return;
@@ -63,7 +78,8 @@ void Draw(const uint8_t* font) {
     const int left = TextX + kAdvance * i;
     const bool inside = left >= 0 && left + kAdvance <= kPictureWidth && TextY >= 0 &&
                         TextY + data::kTitleFontHeight <= kPictureHeight;
-    if (kFast && inside) DrawGlyphInside<kInverted>(font, g, left);
+    if (kForm == Form::kLanes && inside) DrawGlyphInside<kInverted>(font, g, left);
+    else if (kForm == Form::kInk && inside) DrawGlyphInsideInk<kInverted>(font, g, left);
     else DrawGlyph<kInverted>(font, g, left);
   }
 }
@@ -71,13 +87,22 @@ void Draw(const uint8_t* font) {
 }  // namespace
 
 namespace reference {
-void DrawText(const uint8_t* font) { Draw<false, false>(font); }
-void DrawTextInverted(const uint8_t* font) { Draw<true, false>(font); }
+void DrawText(const uint8_t* font) { Draw<false, Form::kReference>(font); }
+void DrawTextInverted(const uint8_t* font) { Draw<true, Form::kReference>(font); }
 }  // namespace reference
 
 namespace fast {
-void DrawText(const uint8_t* font) { Draw<false, true>(font); }
-void DrawTextInverted(const uint8_t* font) { Draw<true, true>(font); }
+void DrawTextLanes(const uint8_t* font) { Draw<false, Form::kLanes>(font); }
+void DrawTextInvertedLanes(const uint8_t* font) { Draw<true, Form::kLanes>(font); }
+void DrawTextInk(const uint8_t* font) { Draw<false, Form::kInk>(font); }
+void DrawTextInvertedInk(const uint8_t* font) { Draw<true, Form::kInk>(font); }
+#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+void DrawText(const uint8_t* font) { DrawTextLanes(font); }
+void DrawTextInverted(const uint8_t* font) { DrawTextInvertedLanes(font); }
+#else
+void DrawText(const uint8_t* font) { DrawTextInk(font); }
+void DrawTextInverted(const uint8_t* font) { DrawTextInvertedInk(font); }
+#endif
 }  // namespace fast
 
 #if defined(HORIZON_REFERENCE)

@@ -29,8 +29,15 @@ void DrawText(const uint8_t* font);
 void DrawTextInverted(const uint8_t* font);
 }  // namespace reference
 namespace fast {
-// A glyph wholly inside the picture row by row through the ink's mask; any
-// other glyph as the reference draws it.
+// A glyph wholly inside the picture row by row through the ink's mask (vector
+// lanes); any other glyph as the reference draws it.
+void DrawTextLanes(const uint8_t* font);
+void DrawTextInvertedLanes(const uint8_t* font);
+// A glyph wholly inside the picture with a store under the ink only, without
+// the reference's clipping (no vectors).
+void DrawTextInk(const uint8_t* font);
+void DrawTextInvertedInk(const uint8_t* font);
+// The lanes where the compiler has vectors, the ink elsewhere.
 void DrawText(const uint8_t* font);
 void DrawTextInverted(const uint8_t* font);
 }  // namespace fast

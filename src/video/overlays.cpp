@@ -1,6 +1,7 @@
 #include "video/overlays.h"
 
 #include <cstdint>
+#include <cstring>
 
 #include "framework/work_arena.h"
 
@@ -27,7 +28,7 @@ void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
 
 namespace fast {
 
-void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
+void OverlayLanes(const uint16_t* sprite, int width, int height, int left, int top) {
   uint16_t* fb = framework::gArena.FrameBuffer + kPitch * top + left;
   for (int y = 0; y < height; ++y) {
     const uint16_t* s = sprite + width * y;
@@ -39,6 +40,34 @@ void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
       p[x] = static_cast<uint16_t>(v | (p[x] & -static_cast<uint16_t>(v == 0)));
     }
   }
+}
+
+// Without a vector unit: two sprite pixels per 32-bit read, so that a pair
+// of zeros costs one test and a pair of opaque pixels one store.
+void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int top) {
+  uint16_t* fb = framework::gArena.FrameBuffer + kPitch * top + left;
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* s = sprite + width * y;
+    uint16_t* p = fb + kPitch * y;
+    int x = 0;
+    for (; x + 2 <= width; x += 2) {
+      uint32_t v;
+      std::memcpy(&v, s + x, sizeof v);
+      if (v == 0) continue;
+      if ((v & 0xFFFFu) != 0 && (v >> 16) != 0) std::memcpy(p + x, &v, sizeof v);
+      else if ((v & 0xFFFFu) != 0) p[x] = static_cast<uint16_t>(v);
+      else p[x + 1] = static_cast<uint16_t>(v >> 16);
+    }
+    if (x < width && s[x] != 0) p[x] = s[x];
+  }
+}
+
+void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
+#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+  OverlayLanes(sprite, width, height, left, top);
+#else
+  OverlayPairs(sprite, width, height, left, top);
+#endif
 }
 
 }  // namespace fast

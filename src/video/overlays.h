@@ -17,7 +17,11 @@ namespace reference {
 void Overlay(const uint16_t* sprite, int width, int height, int left, int top);
 }  // namespace reference
 namespace fast {
-// Every pixel stored, from a mask of the sprite's zeros.
+// Every pixel stored, from a mask of the sprite's zeros (vector lanes).
+void OverlayLanes(const uint16_t* sprite, int width, int height, int left, int top);
+// Two sprite pixels per read; stores only the nonzero ones (no vectors).
+void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int top);
+// The lanes where the compiler has vectors, the pairs elsewhere.
 void Overlay(const uint16_t* sprite, int width, int height, int left, int top);
 }  // namespace fast
 

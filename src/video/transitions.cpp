@@ -1,5 +1,7 @@
 #include "video/transitions.h"
 
+#include <cstring>
+
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "video/present.h"
@@ -63,19 +65,76 @@ void Blacken(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshold) {
   }
 }
 
-}  // namespace
-
-void DissolveOut() {
-  // A threshold of 255 or more passes every byte.
-  const uint8_t t = static_cast<uint8_t>(CloseThreshold < 255 ? CloseThreshold : 255);
-  Blacken<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount), t);
+// The same decision for CPUs without a vector unit: four map bytes per
+// 32-bit read. A byte x is above the threshold t when x + (255 - t) carries
+// out of the byte; the carry is the majority of the two top bits and of the
+// carry from the low seven bits, and the top bit of 255 - t is a constant.
+// The map is a texture's brightness, so neighbours mostly fall alike: a quad
+// all kept costs one test, a quad all black two 32-bit stores.
+template <bool kBlackAbove, bool kHighAddend>
+void BlackenQuadsBy(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshold) {
+  constexpr uint32_t kTops = 0x80808080u;
+  const uint32_t low = ((255u - threshold) & 0x7Fu) * 0x01010101u;
+  uint32_t p = 0;
+  for (; p + 4 <= n; p += 4) {
+    uint32_t x;
+    std::memcpy(&x, map + p, sizeof x);
+    const uint32_t carry = (x & ~kTops) + low;  // into each top bit
+    const uint32_t above = (kHighAddend ? x | carry : x & carry) & kTops;
+    const uint32_t black = kBlackAbove ? above : above ^ kTops;
+    if (black == 0) continue;
+    if (black == kTops) {
+      std::memset(fb + p, 0, 4 * sizeof *fb);
+      continue;
+    }
+    for (uint32_t k = 0; k < 4; ++k)
+      if ((black >> (8 * k)) & 0x80u) fb[p + k] = 0;
+  }
+  for (; p < n; ++p) {
+    const bool black = kBlackAbove ? map[p] > threshold : map[p] <= threshold;
+    if (black) fb[p] = 0;
+  }
 }
 
-void DissolveIn() {
+template <bool kBlackAbove>
+void BlackenQuads(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshold) {
+  if (threshold < 128) BlackenQuadsBy<kBlackAbove, true>(fb, map, n, threshold);
+  else BlackenQuadsBy<kBlackAbove, false>(fb, map, n, threshold);
+}
+
+// A threshold of 255 or more passes every byte.
+uint8_t CloseByte() { return static_cast<uint8_t>(CloseThreshold < 255 ? CloseThreshold : 255); }
+
+}  // namespace
+
+void DissolveOutLanes() {
+  Blacken<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount), CloseByte());
+}
+
+void DissolveInLanes() {
   if (OpenThreshold >= kDissolveDone) return;
   Blacken<true>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(OpenPixelCount),
                 static_cast<uint8_t>(OpenThreshold));
 }
+
+void DissolveOutQuads() {
+  BlackenQuads<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount),
+                      CloseByte());
+}
+
+void DissolveInQuads() {
+  if (OpenThreshold >= kDissolveDone) return;
+  BlackenQuads<true>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(OpenPixelCount),
+                     static_cast<uint8_t>(OpenThreshold));
+}
+
+#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+void DissolveOut() { DissolveOutLanes(); }
+void DissolveIn() { DissolveInLanes(); }
+#else
+void DissolveOut() { DissolveOutQuads(); }
+void DissolveIn() { DissolveInQuads(); }
+#endif
 
 }  // namespace fast
 

@@ -45,6 +45,13 @@ void DissolveIn();
 namespace fast {
 // Every pixel ANDed with a mask from a 16-byte comparison of the map, so
 // that the loops vectorise.
+void DissolveOutLanes();
+void DissolveInLanes();
+// Four map bytes compared at once on 32 bits, a store only where a pixel
+// turns black (for CPUs without vectors).
+void DissolveOutQuads();
+void DissolveInQuads();
+// The lanes where the compiler has vectors, the quads elsewhere.
 void DissolveOut();
 void DissolveIn();
 }  // namespace fast
