@@ -61,8 +61,8 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
 
 namespace fast {
 
-void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                      uint32_t s) {
+void DrawFlowerTunnelWide(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                          uint32_t s) {
   const uint8_t* base = textures + s;
   const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
   for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth)
@@ -73,6 +73,31 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
                             static_cast<uint32_t>(Texel(base, static_cast<uint32_t>(e >> 32) & kEntryMask)) << 16;
       std::memcpy(fb + c, &pair, sizeof pair);
     }
+}
+
+// Without 64-bit registers (the i486 splits a 64-bit read in two and spends
+// registers on it, and packing two texels costs more than a second store):
+// one entry per 32-bit read, one 16-bit store per pixel, four per pass.
+void DrawFlowerTunnelNarrow(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                            uint32_t s) {
+  const uint8_t* base = textures + s;
+  const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
+  for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth)
+    for (int c = 0; c < kWidth; c += 4) {
+      fb[c] = Texel(base, entries[c] & kEntryMask);
+      fb[c + 1] = Texel(base, entries[c + 1] & kEntryMask);
+      fb[c + 2] = Texel(base, entries[c + 2] & kEntryMask);
+      fb[c + 3] = Texel(base, entries[c + 3] & kEntryMask);
+    }
+}
+
+void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                      uint32_t s) {
+#if defined(__x86_64__) || defined(__aarch64__)
+  DrawFlowerTunnelWide(fb, table, textures, wx, wy, s);
+#else
+  DrawFlowerTunnelNarrow(fb, table, textures, wx, wy, s);
+#endif
 }
 
 }  // namespace fast

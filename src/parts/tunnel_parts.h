@@ -78,6 +78,12 @@ void DrawTitleTunnelPairs(uint16_t* fb);
 void DrawTitleTunnel(uint16_t* fb);
 // Row by row from a row pointer into the table, two entries per 64-bit read
 // and two pixels per 32-bit store.
+void DrawFlowerTunnelWide(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                          uint32_t s);
+// The same with one entry per 32-bit read and a store per pixel.
+void DrawFlowerTunnelNarrow(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                            uint32_t s);
+// The wide form on 64-bit CPUs, the narrow one elsewhere.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
 }  // namespace fast
