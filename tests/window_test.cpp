@@ -21,6 +21,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -101,7 +102,9 @@ class XServer {
     display = ":" + number.substr(0, number.find('\n'));
     x_ = XOpenDisplay(display.c_str());
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // a failed screenshot is retried, not fatal
-    return x_ != nullptr;
+    if (!x_) return false;
+    XSelectInput(x_, DefaultRootWindow(x_), SubstructureNotifyMask);  // for Shown()
+    return true;
   }
 
   ~XServer() {
@@ -114,12 +117,15 @@ class XServer {
 
   Display* x() { return x_; }
 
+  // A window on screen with this title. One merely named is not enough: SDL
+  // may make and destroy windows of the same name before the one it keeps.
   ::Window Find(::Window w, const char* name) {
     char* title = nullptr;
     if (XFetchName(x_, w, &title) && title) {
       const bool match = std::strcmp(title, name) == 0;
       XFree(title);
-      if (match) return w;
+      XWindowAttributes a;
+      if (match && XGetWindowAttributes(x_, w, &a) && a.map_state == IsViewable) return w;
     }
     ::Window root, parent, *children = nullptr;
     unsigned n = 0;
@@ -130,6 +136,16 @@ class XServer {
     return found;
   }
   ::Window FindDemo() { return Find(DefaultRootWindow(x_), "Quartz Horizon"); }
+
+  // Every top-level window mapped since the server started.
+  const std::set<::Window>& Shown() {
+    while (XPending(x_)) {
+      XEvent e;
+      XNextEvent(x_, &e);
+      if (e.type == MapNotify) shown_.insert(e.xmap.window);
+    }
+    return shown_;
+  }
 
   struct Shot {
     int width = 0, height = 0;
@@ -182,6 +198,7 @@ class XServer {
  private:
   pid_t pid_ = -1;
   Display* x_ = nullptr;
+  std::set<::Window> shown_;
 };
 
 class WindowOnX : public ::testing::Test {
@@ -237,6 +254,7 @@ TEST_F(WindowOnX, ShowsTheMonitorAtFourToThreeAndClosingHoldsEscape) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (!xw) xw = server_.FindDemo();
     if (xw) shot = server_.Screenshot(xw);
+    if (!shot.width) xw = 0;  // gone or hidden: look again
   }
   ASSERT_TRUE(w.Opened());
   ASSERT_NE(xw, 0u);
@@ -301,6 +319,7 @@ TEST_F(WindowOnX, ClosingTheDemoWindowEndsTheRun) {
     if (!xw) xw = server_.FindDemo();
     if (!xw) continue;
     shot = server_.Screenshot(xw);
+    if (!shot.width) xw = 0;  // gone or hidden: look again
     for (size_t i = 0; i < shot.px.size() && !lit; i += 97) lit = shot.px[i] != Rgb{0, 0, 0};
   }
   EXPECT_NE(xw, 0u) << "the window did not appear";
@@ -312,6 +331,8 @@ TEST_F(WindowOnX, ClosingTheDemoWindowEndsTheRun) {
     waitpid(demo, nullptr, 0);
   }
   EXPECT_EQ(code, 0);
+  // The window shown is the one drawn in, not one replaced in passing.
+  EXPECT_EQ(server_.Shown().size(), 1u) << "the demo showed a window it then replaced";
   fs::remove_all(data);
 }
 

@@ -148,8 +148,10 @@ void Window::SleepUntil(platform::Clock until) {
 }
 
 void Window::Open() {
+  // Hidden until the renderer is made: an OpenGL renderer has SDL replace the
+  // window with one of another visual, and the first would flash on screen.
   window_ = SDL_CreateWindow("Quartz Horizon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
-                             kInitialHeight, SDL_WINDOW_RESIZABLE);
+                             kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     openFailed_ = true;  // no window after all: the run goes on without one
     return;
@@ -157,6 +159,7 @@ void Window::Open() {
   SDL_SetWindowMinimumSize(window_, 320, 240);
   renderer_ = SDL_CreateRenderer(window_, -1, 0);
   if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  SDL_ShowWindow(window_);
 }
 
 void Window::Close() {
