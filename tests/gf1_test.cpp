@@ -362,8 +362,9 @@ namespace {
 
 // The three renderers: frame by frame, voice by voice, and voice by voice
 // with the host's vector unit (the same as the second where there is none);
-// and the first turning into the third halfway.
-enum class Renderer { kReference, kScalar, kVector, kSwitching };
+// the first turning into the third halfway; and the third for a host that
+// takes no output, all along or until halfway.
+enum class Renderer { kReference, kScalar, kVector, kSwitching, kUnheard, kHeardLate };
 
 // A card on its own machine, driven through the ports as a program would;
 // everything it hands back (frames and register reads) goes into `log`.
@@ -372,16 +373,22 @@ class Scene {
   explicit Scene(Renderer r) : renderer(r) {
     card.UseReference(r == Renderer::kReference || r == Renderer::kSwitching);
     card.UseVectorUnit(r != Renderer::kScalar);
+    card.DiscardOutput(r == Renderer::kUnheard || r == Renderer::kHeardLate);
   }
   void Halfway() {
     if (renderer == Renderer::kSwitching) card.UseReference(false);
+    if (renderer == Renderer::kHeardLate) card.DiscardOutput(false);
   }
   void Reg8(uint8_t r, uint8_t v) { m.Out8(kBase + 0x103, r); m.Out8(kBase + 0x105, v); }
   void Reg16(uint8_t r, uint16_t v) { m.Out8(kBase + 0x103, r); m.Out16(kBase + 0x104, v); }
   void Read(uint8_t voice, uint8_t r) {
     m.Out8(kBase + 0x102, voice);
     m.Out8(kBase + 0x103, r);
-    log.push_back(static_cast<int16_t>(m.In16(kBase + 0x104)));
+    Log(static_cast<int16_t>(m.In16(kBase + 0x104)));
+  }
+  void Log(int16_t value) {
+    log.push_back(value);
+    reads.push_back(value);
   }
   void Poke(uint32_t a, uint8_t b) {
     Reg16(0x43, static_cast<uint16_t>(a));
@@ -413,14 +420,17 @@ class Scene {
   }
   const std::vector<int16_t>& Finish() {
     card.RunTo(m.Now());
-    while (card.Take(log, SIZE_MAX)) {}
+    while (card.Take(frames, SIZE_MAX)) {}
+    log.insert(log.end(), frames.begin(), frames.end());
     return log;
   }
 
   Renderer renderer;
   Machine m;
   Gf1 card{m, kBase};
-  std::vector<int16_t> log;
+  std::vector<int16_t> log;     // the register reads, then the frames
+  std::vector<int16_t> reads;   // the register reads alone
+  std::vector<int16_t> frames;  // the frames alone
 };
 
 // The voice-by-voice renderers against the frame-by-frame reference, on a
@@ -473,8 +483,7 @@ TEST(Gf1Renderers, AgreeBitForBit) {
 // the IRQ source, sample memory written under a playing voice, a change of
 // the voice count, a wait past the pending window and the line output off.
 TEST(Gf1Renderers, AgreeOnTheCorners) {
-  auto run = [](Renderer renderer) {
-    Scene sc(renderer);
+  auto run = [](Scene& sc) -> const std::vector<int16_t>& {
     Machine& m = sc.m;
     uint32_t seed = 12345;
     auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 16; };
@@ -536,7 +545,7 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
         case 1: sc.Read(v, 0x89); sc.Read(v, 0x8D); break;
         case 2: sc.Read(v, 0x80); sc.Read(v, 0x81); break;
         case 3: sc.Read(0, 0x8F); break;
-        case 4: sc.log.push_back(m.In8(kBase + 0x006)); break;
+        case 4: sc.Log(m.In8(kBase + 0x006)); break;
         case 5: m.Out8(kBase + 0x102, v); sc.Reg16(0x09, static_cast<uint16_t>(next() << 4)); break;
         case 6: m.Out8(kBase + 0x102, v); sc.Reg16(0x01, static_cast<uint16_t>(next() % 5000)); break;
         case 7: m.Out8(kBase + 0x102, v); sc.Reg8(0x0C, static_cast<uint8_t>(next() & 15)); break;
@@ -547,11 +556,24 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
     }
     return sc.Finish();
   };
-  const std::vector<int16_t> reference = run(Renderer::kReference);
-  ASSERT_GT(reference.size(), 2 * 20000u);
-  EXPECT_EQ(run(Renderer::kScalar), reference);
-  EXPECT_EQ(run(Renderer::kVector), reference);
-  EXPECT_EQ(run(Renderer::kSwitching), reference);
+  Scene reference(Renderer::kReference);
+  ASSERT_GT(run(reference).size(), 2 * 20000u);
+  for (Renderer r : {Renderer::kScalar, Renderer::kVector, Renderer::kSwitching}) {
+    Scene sc(r);
+    EXPECT_EQ(run(sc), reference.log);
+  }
+  // Unheard, the card answers every read as before and keeps no frame; heard
+  // from halfway on, its frames are the last ones of the reference.
+  Scene unheard(Renderer::kUnheard);
+  run(unheard);
+  EXPECT_EQ(unheard.reads, reference.reads);
+  EXPECT_TRUE(unheard.frames.empty());
+  Scene late(Renderer::kHeardLate);
+  run(late);
+  EXPECT_EQ(late.reads, reference.reads);
+  ASSERT_GT(late.frames.size(), reference.frames.size() / 4);
+  ASSERT_LT(late.frames.size(), reference.frames.size());
+  EXPECT_TRUE(std::equal(late.frames.begin(), late.frames.end(), reference.frames.end() - late.frames.size()));
 }
 
 }  // namespace

@@ -24,15 +24,28 @@ uint16_t UltrasndPort(const std::string& value) {
 Sound::Sound(platform::Machine& m, uint16_t base, uint32_t memoryKb) : m_(m) {
   if (base != 0) {
     card_ = std::make_shared<platform::Gf1>(m, base, memoryKb);
+    card_->DiscardOutput(true);  // until an output opens: a headless run hears nothing
     m.Adopt(card_);
   }
 }
 
+void Sound::Heard() {
+  if (card_) card_->DiscardOutput(false);
+}
+
 Sound::~Sound() = default;
 
-bool Sound::OpenWav(const std::string& path, std::string& error) { return wav_.Open(path, error); }
+bool Sound::OpenWav(const std::string& path, std::string& error) {
+  if (!wav_.Open(path, error)) return false;
+  Heard();
+  return true;
+}
 
-bool Sound::OpenDevice(std::string& error) { return device_.Open(error); }
+bool Sound::OpenDevice(std::string& error) {
+  if (!device_.Open(error)) return false;
+  Heard();
+  return true;
+}
 
 void Sound::Pump(platform::Clock now) {
   if (!card_) return;
@@ -62,6 +75,7 @@ bool Sound::Finish(std::string& error) {
 }
 
 std::function<void(platform::Clock, std::vector<int16_t>&)> Sound::Feed(uint32_t rate) {
+  Heard();
   feeds_.push_back(std::make_unique<Resampler>(rate));
   Resampler* r = feeds_.back().get();
   return [this, r](platform::Clock upTo, std::vector<int16_t>& out) {

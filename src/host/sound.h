@@ -42,6 +42,8 @@ class Sound {
   std::function<void(platform::Clock upTo, std::vector<int16_t>& out)> Feed(uint32_t rate);
 
  private:
+  void Heard();  // an output takes the card's frames from now on
+
   platform::Machine& m_;
   std::shared_ptr<platform::Gf1> card_;
   WavWriter wav_;

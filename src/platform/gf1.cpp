@@ -68,6 +68,18 @@ void Gf1::UseVectorUnit(bool on) {
 #endif
 }
 
+void Gf1::DiscardOutput(bool on) {
+  if (on == discard_) return;
+  // Frames that some voice has begun are finished as they were begun.
+  const uint64_t begun = std::max(framesFinished_, *std::max_element(std::begin(voiceDone_), std::end(voiceDone_)));
+  if (!reference_ && begun > framesFinished_) {
+    for (uint32_t i = 0; i < kVoices; ++i) VoiceRender(i, begun);
+    Finish(static_cast<size_t>(begun - framesFinished_));
+  }
+  discard_ = on;
+  if (on) Made(0);  // and the frames not yet taken go
+}
+
 void Gf1::ResetChip() {
   for (Voice& v : voices_) v = Voice{};
   SetActiveVoices(kMinVoices);

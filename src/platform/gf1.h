@@ -56,7 +56,8 @@
 // stereo frames that hosts drain. The reference renderer does just that; the
 // voice-by-voice one brings a voice up to date only when an access reads or
 // changes it, and finishes frames when a host takes them or an access
-// concerns the whole card (the voice count, reset, mix control, memory).
+// concerns the whole card (the voice count, reset, mix control); a write to
+// the sample memory brings up to date the voices that can be heard.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -93,6 +94,11 @@ class Gf1 final : public PortDevice {
   // The voice-by-voice renderer uses the host's vector unit where it has one
   // (on by default; the same output either way).
   void UseVectorUnit(bool on);
+  // For a host that takes none of the output (a headless run without a WAV
+  // file): the voices still move, ramp and raise their IRQs, and every port
+  // reads as it would, but no frame is mixed or kept, and Take finds none.
+  // Frames that some voice had begun before the switch follow the old setting.
+  void DiscardOutput(bool on);
 
   // Takes rendered frames, oldest first, all at one output rate: appends at most
   // maxFrames frames (left, right interleaved) to out and returns how many. It
@@ -154,6 +160,7 @@ class Gf1 final : public PortDevice {
   void VoiceRender(uint32_t voice, uint64_t end);
   void Finish(size_t frames);
   void CatchUpForRegister(bool write, Clock now);
+  void CatchUpForMemory(Clock now);
   bool ReadMoves(uint32_t voice, uint8_t r, Clock now) const;
   bool WriteKeeps(uint8_t index, uint16_t value) const;
   static uint64_t PlainSteps(const Voice& v);
@@ -195,6 +202,7 @@ class Gf1 final : public PortDevice {
   bool reference_ = false;
 #endif
   bool vector_ = false;
+  bool discard_ = false;
   // Frames from framesFinished_ on that some voices have rendered and others
   // not yet: voice i is done up to frame voiceDone_[i] (at most kWindow ahead).
   static constexpr size_t kWindow = 4096;

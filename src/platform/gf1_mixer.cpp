@@ -28,7 +28,7 @@ void Gf1::VoiceRender(uint32_t voice, uint64_t end) {
   const auto from = static_cast<size_t>(done - framesFinished_), to = static_cast<size_t>(end - framesFinished_);
   done = end;
   if (voice >= activeVoices_ || !(reset_ & kResetRun)) return;
-  if (to > mixValid_) {
+  if (to > mixValid_ && !discard_) {
     for (size_t row = 0; row < 4; ++row)
       std::fill_n(mix_.data() + row * kWindow + mixValid_, to - mixValid_, int32_t{0});
     mixValid_ = to;
@@ -146,7 +146,7 @@ void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
   const auto attL = static_cast<int32_t>(kPan[15 - v.pan]), attR = static_cast<int32_t>(kPan[v.pan]);
   if ((v.control & kVoiceHalted) && (v.rampControl & kRampHalted)) {
     // Neither the position nor the volume moves: one value for the whole span.
-    if (v.volume == 0) return;
+    if (v.volume == 0 || discard_) return;
     const int32_t s = SampleAt(v);
     const int32_t l = v.volume - attL, r = v.volume - attR;
     const int32_t dl = l > 0 ? s * static_cast<int32_t>(kGain[static_cast<uint32_t>(l)]) : 0;
@@ -190,10 +190,13 @@ void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
       if (due < n) n = due;
     }
     const auto len = static_cast<size_t>(n);
-    if (v.control & kVoice16Bit)
+    if (discard_) {
+      // Only the voice's way through the run: nothing is mixed.
+    } else if (v.control & kVoice16Bit) {
       MixRunOf<true>(mix + f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
-    else
+    } else {
       MixRunOf<false>(mix + f, dram, v.position, step, len, v.volume, dv, attL, attR, vector_);
+    }
     if (moving) {
       v.position += static_cast<uint32_t>(len - 1) * step;
       StepVoice(v);

@@ -32,6 +32,11 @@ void Gf1::RenderTo(Clock now) {
 
 // The first `frames` pending frames, every voice done with them, into the output.
 void Gf1::Finish(size_t frames) {
+  if (discard_) {
+    mixValid_ = 0;
+    nextFrame_ += frames * period_;
+    return Made(frames);
+  }
   const bool audible = Audible(reset_, mixControl_);
   const size_t at = out_.size();
   out_.resize(at + 2 * frames);
@@ -65,6 +70,12 @@ void Gf1::Push(int16_t left, int16_t right) {
 // Counts frames just appended to out_, dropping the oldest past the limit.
 void Gf1::Made(size_t frames) {
   framesFinished_ += frames;
+  if (discard_) {  // nobody takes them
+    out_.clear();
+    outStart_ = 0;
+    framesTaken_ = framesFinished_;
+    return;
+  }
   if (framesFinished_ - framesTaken_ > bufferLimit_) {
     const auto drop = static_cast<size_t>(framesFinished_ - framesTaken_ - bufferLimit_);
     outStart_ += 2 * drop;

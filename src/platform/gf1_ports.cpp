@@ -128,6 +128,18 @@ void Gf1::CatchUpForRegister(bool write, Clock now) {
   }
 }
 
+// A write to the sample memory changes what a voice reads from it from now
+// on: the voices that can be heard are brought up to date first. A voice at
+// volume 0 with no ramp running adds nothing whatever it reads, and where
+// nobody takes the output nothing read matters.
+void Gf1::CatchUpForMemory(Clock now) {
+  if (discard_) return;
+  for (uint32_t i = 0; i < activeVoices_; ++i) {
+    const Voice& v = voices_[i];
+    if (v.volume != 0 || !(v.rampControl & kRampHalted)) VoiceTo(i, now);
+  }
+}
+
 // Whether bringing the voice up to `now` could change what its register r
 // reads: only a moving voice's position, a ramping voice's volume and ramp
 // control, and the voice control at an end of the sample change by themselves.
@@ -205,8 +217,10 @@ void Gf1::Out8(uint16_t port, uint8_t value) {
     return;
   if (off == 0x104 || off == 0x105)
     CatchUpForRegister(true, now);
-  else if (reference_ || off == 0x000 || off == 0x107)
-    RunTo(now);  // the mix's switches and the sample data concern every voice
+  else if (off == 0x107 && !reference_)
+    CatchUpForMemory(now);
+  else if (reference_ || off == 0x000)
+    RunTo(now);  // the mix's switches concern every voice
   switch (off) {
     case 0x000: mixControl_ = value; break;
     case 0x008: timerSelect_ = value; break;
