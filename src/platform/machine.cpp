@@ -39,7 +39,7 @@ OpenBus gOpenBus;
 }  // namespace
 
 Machine::Machine(const MachineConfig& config)
-    : config_(config), ram_(config.ramBytes, 0), ports_(65536, &gOpenBus), writesMoveEvents_(65536, 1) {
+    : config_(config), ram_(config.ramBytes), ports_(65536, &gOpenBus), writesMoveEvents_(65536, 1) {
   code_.reserve(64);
   code_.emplace_back();  // offset 0 is no routine
   pic_ = std::make_unique<Pic>(*this);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/regs.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -190,7 +191,7 @@ class Machine {
   Clock portCost_ = kPortCost;  // 0 inside handlers with instant interrupts
   uint64_t portAccesses_ = 0;
   uint64_t interruptsDelivered_ = 0;
-  std::vector<uint8_t> ram_;
+  ZeroedMemory ram_;
   struct Region { uint32_t linear, bytes; uint8_t* host; };
   std::vector<Region> regions_;
   std::vector<PortDevice*> ports_;

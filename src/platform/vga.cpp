@@ -10,7 +10,7 @@ namespace {
 Clock FrameStart(Clock origin, uint64_t k, uint32_t hz) { return origin + k * kPitHz / hz; }
 }  // namespace
 
-Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes, 0), windowShadow_(kWindowBytes, 0) {
+Vga::Vga(Machine& m) : m_(m), vram_(kVramBytes), windowShadow_(kWindowBytes, 0) {
   m.MapPorts(0x3D4, 0x3D5, this);
   m.MapPorts(0x3DA, 0x3DA, this);
   m.AddTimedDevice(this);
@@ -108,7 +108,7 @@ void Vga::SetBank(uint32_t bank) {
 void Vga::SetMode(const DisplayMode& mode, bool clear) {
   SyncWindow();
   mode_ = mode;
-  if (clear) std::fill(vram_.begin(), vram_.end(), uint8_t{0});
+  if (clear) vram_.Clear();
   crtc_[9] = mode.graphics ? 0x00 : 0x4F;
   if (mode.graphics && (mode.height == 200 || mode.height == 240)) crtc_[9] = 0x01;
   bank_ = 0;

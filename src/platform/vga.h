@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -79,7 +80,7 @@ class Vga final : public PortDevice, public TimedDevice {
   void Retime(Clock now);
 
   Machine& m_;
-  std::vector<uint8_t> vram_;
+  ZeroedMemory vram_;
   std::vector<uint8_t> windowShadow_;  // window A as last loaded from video memory
   DisplayMode mode_;
   uint8_t crtcIndex_ = 0;
