@@ -1,8 +1,8 @@
 #include "platform/archive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
-#include <iterator>
 
 namespace platform {
 
@@ -14,34 +14,51 @@ uint32_t Get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | uint32
 void Put32(std::vector<uint8_t>& v, uint32_t x) {
   for (int i = 0; i < 4; ++i) v.push_back(static_cast<uint8_t>(x >> (8 * i)));
 }
-}  // namespace
 
-ArchiveFiles ReadArchive(const std::vector<uint8_t>& program) {
+// The archive in a program of `size` bytes that `read(offset, bytes, out)`
+// reads from: only the trailer, the directory and the files are read.
+template <typename Read>
+ArchiveFiles ReadArchiveFrom(uint64_t size, Read read) {
   ArchiveFiles files;
-  if (program.size() < kTrailer) return files;
-  const uint8_t* trailer = program.data() + program.size() - kTrailer;
+  if (size < kTrailer) return files;
+  uint8_t trailer[kTrailer];
+  if (!read(size - kTrailer, kTrailer, trailer)) return files;
   if (std::memcmp(trailer, kMagic, sizeof kMagic) != 0) return files;
   const uint64_t dirOffset = Get32(trailer + 8), dirSize = Get32(trailer + 12);
-  if (dirSize % kEntry || dirOffset + dirSize > program.size() - kTrailer) return files;
-  std::vector<uint8_t> dir(program.begin() + static_cast<std::ptrdiff_t>(dirOffset),
-                           program.begin() + static_cast<std::ptrdiff_t>(dirOffset + dirSize));
+  if (dirSize % kEntry || dirOffset + dirSize > size - kTrailer) return files;
+  std::vector<uint8_t> dir(dirSize);
+  if (!read(dirOffset, dirSize, dir.data())) return files;
   ScrambleDirectory(dir.data(), dir.size());
   for (size_t at = 0; at < dir.size(); at += kEntry) {
     const uint8_t* e = dir.data() + at;
-    const uint64_t offset = Get32(e + kName), size = Get32(e + kName + 4);
-    if (offset + size > dirOffset) return {};
+    const uint64_t offset = Get32(e + kName), bytes = Get32(e + kName + 4);
+    if (offset + bytes > dirOffset) return {};
     std::string name(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), kName));
-    files.emplace_back(name, std::vector<uint8_t>(program.begin() + static_cast<std::ptrdiff_t>(offset),
-                                                  program.begin() + static_cast<std::ptrdiff_t>(offset + size)));
+    std::vector<uint8_t> data(bytes);
+    if (!read(offset, bytes, data.data())) return {};
+    files.emplace_back(std::move(name), std::move(data));
   }
   return files;
 }
 
+}  // namespace
+
+ArchiveFiles ReadArchive(const std::vector<uint8_t>& program) {
+  return ReadArchiveFrom(program.size(), [&program](uint64_t offset, uint64_t bytes, uint8_t* out) {
+    std::copy_n(program.data() + offset, bytes, out);
+    return true;
+  });
+}
+
 ArchiveFiles ReadArchiveFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return {};
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return ReadArchive(bytes);
+  const std::streamoff size = in.tellg();
+  if (size < 0) return {};
+  return ReadArchiveFrom(static_cast<uint64_t>(size), [&in](uint64_t offset, uint64_t bytes, uint8_t* out) {
+    in.seekg(static_cast<std::streamoff>(offset));
+    return static_cast<bool>(in.read(reinterpret_cast<char*>(out), static_cast<std::streamsize>(bytes)));
+  });
 }
 
 void AppendArchive(std::vector<uint8_t>& program, const ArchiveFiles& files) {

@@ -46,13 +46,12 @@ bool Extender::LoadFile(const char* name, uint32_t& address, uint32_t& size) {
 }
 
 Extender::Found Extender::ReadFile(const char* name, uint32_t& address, uint32_t& size) {
-  std::vector<uint8_t> bytes;
-  bool found = false;
+  std::vector<uint8_t> read;
+  const std::vector<uint8_t>* found = nullptr;  // the file's bytes: the archive's own, or read
   if (m_.config().useArchive) {
     for (const auto& [n, data] : archive_) {
       if (n == name) {
-        bytes = data;
-        found = true;
+        found = &data;
         break;
       }
     }
@@ -60,13 +59,15 @@ Extender::Found Extender::ReadFile(const char* name, uint32_t& address, uint32_t
   if (!found) {
     const std::string path = m_.config().dataDir.empty() ? name : m_.config().dataDir + "/" + name;
     // Nothing larger than the PC's memory can be loaded: such a file is out of memory.
-    switch (ReadWholeFile(path, bytes, unreadable_, uint64_t{m_.RamBytes()} + 1)) {
+    switch (ReadWholeFile(path, read, unreadable_, uint64_t{m_.RamBytes()} + 1)) {
       case ReadResult::kOk: break;
       case ReadResult::kMissing: return Found::Missing;
       case ReadResult::kTooLarge: return Found::NoMemory;
       case ReadResult::kUnreadable: return Found::Unreadable;
     }
+    found = &read;
   }
+  const std::vector<uint8_t>& bytes = *found;
   if (!Allocate(static_cast<uint32_t>(bytes.size()), address)) return Found::NoMemory;
   std::copy(bytes.begin(), bytes.end(), m_.Ptr(address));
   size = static_cast<uint32_t>(bytes.size());
