@@ -70,9 +70,12 @@ char* PutNumber(char* out, uint32_t v) {
 void OnPresent() {
   if (gLogFile < 0) return;
   if (!gLogBuffer) {
-    // Taken at the first frame, after the demo's own memory.
+    // Taken at the first frame, after the demo's own memory: the CRC's wide
+    // tables first (without them it takes twice the instructions), then the
+    // log's buffer.
     static uint8_t fallback[4096];
     uint32_t linear;
+    if (dos::Allocate(dos::kWideTableBytes, linear)) dos::UseWideTables(dos::LinearPtr(linear));
     for (uint32_t bytes = 8u << 20; bytes >= (64u << 10); bytes /= 2) {
       if (dos::Allocate(bytes, linear)) {
         gLogBuffer = dos::LinearPtr(linear);
