@@ -2,7 +2,8 @@
 # 32-bit image behind our real-mode loader, with the data files appended as
 # the program's archive. scripts/build-dos runs it:
 #   make -f src/dos/dos.mk OUT=build/dos MKARCHIVE=... DATA="module.mxm ball.raw" build/dos/HORIZON.EXE
-# and build/dos/PROBE.EXE is the extender's test program.
+# build/dos/PROBE.EXE is the extender's test program, build/dos/BENCH.EXE the
+# parts' frames timed in DOSBox (scripts/count-i486 --dosbox).
 OUT ?= build/dos
 MKARCHIVE ?=
 DATA ?=
@@ -15,7 +16,7 @@ MUSL := /usr/lib/i386-linux-musl/libc.a
 
 include src/dos/codegen.mk
 CXXFLAGS := $(I486_CODEGEN) -std=c++20 -fno-asynchronous-unwind-tables -fno-unwind-tables \
-  -fno-builtin-printf -Wall -Wextra -Isrc -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
+  -fno-builtin-printf -Wall -Wextra -Isrc -Ibench -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
 LDFLAGS := -m elf_i386 -nostdlib -z noexecstack --no-warn-rwx-segments -T src/dos/image.ld --gc-sections
 
 EXTENDER_SRC := src/dos/extender.cpp
@@ -67,3 +68,13 @@ CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/mu
 HORIZON_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/main.cpp src/dos/crc32.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp
 HORIZON_OBJ := $(HORIZON_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/HORIZON.elf: $(EXTENDER_OBJ) $(HORIZON_OBJ)
+
+# BENCH.EXE: the parts' frames timed by the timer chip, for the DOSBox side
+# of scripts/count-i486 (no data files: it precalculates its own tables).
+BENCH_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/crc32.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp \
+  bench/i486/part_frames.cpp bench/i486/dos_bench_main.cpp
+BENCH_OBJ := $(BENCH_SRC:%.cpp=$(OUT)/obj/%.o)
+$(OUT)/BENCH.elf: $(EXTENDER_OBJ) $(BENCH_OBJ)
+
+$(OUT)/BENCH.EXE: $(OUT)/stub.bin $(OUT)/BENCH.img
+	cat $^ > $@.part && mv $@.part $@
