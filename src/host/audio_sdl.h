@@ -42,6 +42,17 @@ class AudioDevice {
   static constexpr double kLeadSeconds = 0.06;
   static constexpr double kMaxSeconds = 0.10;
 
+  // How a batch of converted frames joins a queue that holds `queued`: a
+  // queue run dry (or not yet started) first gets the lead of silence, and
+  // what would leave more than kMaxSeconds queued is skipped from the front
+  // of the batch, so that the newest is kept.
+  struct QueueStep {
+    size_t silence = 0;  // frames of silence queued first
+    size_t skip = 0;     // frames of the batch dropped
+    size_t keep = 0;     // frames of the batch queued after them
+  };
+  static QueueStep Plan(size_t queued, size_t frames, uint32_t rate);
+
   ~AudioDevice();
   // Opens the default device (SDL_AUDIODRIVER chooses the driver). False with `error`.
   bool Open(std::string& error);
@@ -54,6 +65,9 @@ class AudioDevice {
   uint64_t FramesDropped() const { return dropped_; }
 
  private:
+  // Appends `frames` frames to the device's queue.
+  void Queue(const int16_t* samples, size_t frames);
+
   uint32_t device_ = 0;
   uint32_t rate_ = 0;
   std::unique_ptr<Resampler> resampler_;

@@ -21,7 +21,7 @@ bool AudioDevice::Open(std::string& error) {
   error = "no sound device in this build";
   return false;
 }
-void AudioDevice::Put(const int16_t*, size_t, uint32_t) {}
+void AudioDevice::Queue(const int16_t*, size_t) {}
 void AudioDevice::Close() {}
 size_t AudioDevice::Queued() const { return 0; }
 
