@@ -20,9 +20,16 @@ struct SpanPixels {
   int32_t count;         // at least 1
   int32_t u, v, z;       // start values (u, v 8 fraction bits)
 };
+// The triangle's per-pixel steps, with the forms of du and dv that the
+// i486 loop adds (made once per run of rows).
+struct SpanSteps {
+  int32_t du, dv, dz;
+  uint32_t dvHigh;  // dv << 16
+  uint16_t du16;    // du modulo 2^16
+};
 
 // The plain loop: texel index built from the integer bytes of u and v.
-void PixelLoopReference(const SpanPixels& s, const RasteriserState& r, const uint16_t* texture) {
+void PixelLoopReference(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   int32_t u = s.u, v = s.v, z = s.z;
   for (int32_t i = 0; i < s.count; ++i) {
     if (z <= s.depth[i]) {
@@ -30,23 +37,60 @@ void PixelLoopReference(const SpanPixels& s, const RasteriserState& r, const uin
       const int32_t texel = (((v >> 8) & 255) << 8) | ((u >> 8) & 255);
       s.pixel[i] = texture[texel];
     }
-    u = WrapAdd(u, r.du);
-    v = WrapAdd(v, r.dv);
-    z = WrapAdd(z, r.dz);
+    u = WrapAdd(u, d.du);
+    v = WrapAdd(v, d.dv);
+    z = WrapAdd(z, d.dz);
   }
 }
 
+#if defined(__i386__) && defined(__GNUC__)
+// The i486 (the DOS program): seven registers and no vector unit. Only u and
+// v modulo 2^16 reach the texel index, so both ride in one register, u in the
+// low half stepped by a 16-bit add (no carry leaves it), v in the high half
+// stepped by a 32-bit add of dv << 16 (whose low half is zero). The index is
+// then v's integer byte over u's: the high half shifted down with u's
+// integer byte (AH) moved under it. Written out because the compiler's own
+// allocation of the same loop spills the steps and the texture to the stack
+// and takes twice the instructions per pixel. The two pictures are counted
+// down to zero from the span's end, one index register for both.
+[[gnu::always_inline]] inline void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
+  uint32_t uv = (static_cast<uint32_t>(s.v) << 16) | static_cast<uint16_t>(s.u);
+  uint32_t z = static_cast<uint32_t>(s.z);
+  int32_t i = -s.count;
+  uint32_t texel;
+  asm volatile(
+      "1:\n\t"
+      "cmpl %[z], (%[depth],%[i],4)\n\t"
+      "jl 2f\n\t"
+      "movl %[z], (%[depth],%[i],4)\n\t"
+      "movl %[uv], %[texel]\n\t"
+      "shrl $16, %[texel]\n\t"
+      "movb %h[uv], %b[texel]\n\t"
+      "movw (%[texture],%[texel],2), %w[texel]\n\t"
+      "movw %w[texel], (%[pixel],%[i],2)\n"
+      "2:\n\t"
+      "addw %[du], %w[uv]\n\t"
+      "addl %[dvHigh], %[uv]\n\t"
+      "addl %[dz], %[z]\n\t"
+      "incl %[i]\n\t"
+      "jnz 1b"
+      : [uv] "+a"(uv), [texel] "=&b"(texel), [z] "+c"(z), [i] "+d"(i)
+      : [depth] "S"(s.depth + s.count), [pixel] "D"(s.pixel + s.count), [texture] "r"(texture),
+        [du] "m"(d.du16), [dvHigh] "m"(d.dvHigh), [dz] "m"(d.dz)
+      : "cc", "memory");
+}
+#else
 // Only u and v modulo 2^16 reach the texel index, so both ride in one 64-bit
 // word, u in bits 0-15 and v in bits 32-47. The carries out of u pile up in
 // bits 16-31 (at most one per pixel, 320 at most per span) and never reach v.
-void PixelLoopFast(const SpanPixels& s, const RasteriserState& r, const uint16_t* texture) {
+void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   const auto pack = [](int32_t u, int32_t v) {
     return (static_cast<uint64_t>(static_cast<uint16_t>(v)) << 32) | static_cast<uint16_t>(u);
   };
   uint64_t uv = pack(s.u, s.v);
-  const uint64_t duv = pack(r.du, r.dv);
+  const uint64_t duv = pack(d.du, d.dv);
   uint32_t z = static_cast<uint32_t>(s.z);
-  const uint32_t dz = static_cast<uint32_t>(r.dz);
+  const uint32_t dz = static_cast<uint32_t>(d.dz);
   int32_t* depth = s.depth;
   uint16_t* pixel = s.pixel;
   int32_t* const end = depth + s.count;
@@ -62,24 +106,26 @@ void PixelLoopFast(const SpanPixels& s, const RasteriserState& r, const uint16_t
     ++pixel;
   } while (depth != end);
 }
+#endif
 
-using PixelLoop = void (*)(const SpanPixels&, const RasteriserState&, const uint16_t*);
+using PixelLoop = void (*)(const SpanPixels&, const SpanSteps&, const uint16_t*);
 
-// One row between sides A and B; `offset` is the row's first pixel.
+// One row between sides A and B; `depth` and `pixel` are the row's first entries.
 template <PixelLoop Loop>
-void Span(const RasteriserState& r, int32_t offset, const uint16_t* texture) {
-  const bool aLeft = r.a.x <= r.b.x;
-  const EdgeSide& left = aLeft ? r.a : r.b;
-  const EdgeSide& right = aLeft ? r.b : r.a;
+inline void Span(const EdgeSide& a, const EdgeSide& b, bool clipped, const SpanSteps& d, int32_t* depth,
+                 uint16_t* pixel, const uint16_t* texture) {
+  const bool aLeft = a.x <= b.x;
+  const EdgeSide& left = aLeft ? a : b;
+  const EdgeSide& right = aLeft ? b : a;
   int32_t start = left.x >> 8;
   int32_t end = right.x >> 8;
   int32_t u = left.u, v = left.v, z = left.z;
-  if (r.clipped) {
+  if (clipped) {
     if (start < 0) {
       const int32_t k = WrapNeg(start);
-      u = WrapAdd(u, WrapMul(r.du, k));
-      v = WrapAdd(v, WrapMul(r.dv, k));
-      z = WrapAdd(z, WrapMul(r.dz, k));
+      u = WrapAdd(u, WrapMul(d.du, k));
+      v = WrapAdd(v, WrapMul(d.dv, k));
+      z = WrapAdd(z, WrapMul(d.dz, k));
       start = 0;
     }
     if (start >= kScreenWidth) return;
@@ -94,8 +140,7 @@ void Span(const RasteriserState& r, int32_t offset, const uint16_t* texture) {
   }
   int32_t count = end - start;
   if (count < 1) count = 1;
-  const SpanPixels s{gArena.ZBuffer + offset + start, gArena.FrameBuffer + offset + start, count, u, v, z};
-  Loop(s, r, texture);
+  Loop({depth + start, pixel + start, count, u, v, z}, d, texture);
 }
 
 EdgeSteps Steps(const Vertex& top, const Vertex& bottom) {
@@ -120,17 +165,26 @@ void Step(EdgeSide& s, const EdgeSteps& e) {
   s.v = WrapAdd(s.v, e.v);
 }
 
-// Rows from r.row up to `end` (exclusive), side A on edge `ea`, side B on P0-P2.
+// Rows from r.row up to `end` (exclusive), side A on edge `ea`, side B on
+// P0-P2. The sides and steps are worked on in copies (which the compiler can
+// keep in registers) and stored back when the rows are done.
 template <PixelLoop Loop>
 void Rows(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
-  int32_t n = end - r.row;
-  int32_t offset = r.row * kScreenWidth;
-  for (; n > 0; --n) {
-    Span<Loop>(r, offset, texture);
-    offset += kScreenWidth;
-    Step(r.a, ea);
-    Step(r.b, r.e02);
+  EdgeSide a = r.a, b = r.b;
+  const EdgeSteps stepA = ea, stepB = r.e02;
+  const SpanSteps d{r.du, r.dv, r.dz, static_cast<uint32_t>(r.dv) << 16, static_cast<uint16_t>(r.du)};
+  const bool clipped = r.clipped;
+  int32_t* depth = gArena.ZBuffer + r.row * kScreenWidth;
+  uint16_t* pixel = gArena.FrameBuffer + r.row * kScreenWidth;
+  for (int32_t n = end - r.row; n > 0; --n) {
+    Span<Loop>(a, b, clipped, d, depth, pixel, texture);
+    depth += kScreenWidth;
+    pixel += kScreenWidth;
+    Step(a, stepA);
+    Step(b, stepB);
   }
+  r.a = a;
+  r.b = b;
 }
 
 // The last row a half may run to (exclusive).
