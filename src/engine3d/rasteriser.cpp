@@ -244,7 +244,14 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
 
 void ClearZBuffer() {
   int32_t* z = gArena.ZBuffer;
+#if defined(__i386__) && defined(__GNUC__)
+  // The i486 has no wider store than 32 bits; one string store does what the
+  // compiler's loop of store, add, compare and branch does per entry.
+  uint32_t n = kScreenPixels;
+  asm volatile("rep stosl" : "+D"(z), "+c"(n) : "a"(kFarDepth) : "memory");
+#else
   for (int32_t i = 0; i < kScreenPixels; ++i) z[i] = kFarDepth;
+#endif
 }
 
 void ClearFrame() {

@@ -112,25 +112,108 @@ void DepthGlowOpeningReference() {
   }
 }
 
+namespace {
+
+// The table loops' form of GlowLevel, on g = -s (wrapping): g below the
+// ramp's length reads the ramp straight away, g = 0 (s = 0) included, whose
+// entry is the far level; beyond it g above 2^31 is a positive s (far), and
+// the rest a glow value past the ramp's end (its last entry). One unsigned
+// compare on the common path in place of a sign test and a clamp.
+inline uint32_t RampLevel(uint32_t g, const uint8_t* ramp) {
+  if (g < kGlowRampEntries) return ramp[g];
+  return g > 0x80000000u ? kFarLevel : ramp[kGlowRampEntries - 1];
+}
+
+// FadeTable's level rows, so that a pixel takes its row by the level alone.
+struct FadeRows {
+  const uint16_t* row[kFadeLevels];
+  FadeRows() {
+    for (int level = 0; level < kFadeLevels; ++level) row[level] = gArena.FadeTable + (level << 16);
+  }
+};
+
+}  // namespace
+
 // The level is read only for the pixels it changes: a black pixel stays black.
 void DepthGlowTable() {
+#if defined(__i386__) && defined(__GNUC__)
+  // The i486 (the DOS program): the compiler's allocation of the loop below
+  // keeps the picture, the ramp and the fade rows on the stack and takes 22
+  // instructions a lit pixel; held in registers (the offset and the table's
+  // base read as operands) it takes 15. The level's row lies level << 17
+  // bytes into FadeTable.
+  int32_t p = -kPixels;
+  uint32_t colour = 0, g;  // the colour's upper half stays zero: only its low half is written
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
+  const uint16_t* const fade = gArena.FadeTable;
+  asm volatile(
+      "1:\n\t"
+      "movw (%[f],%[p],2), %w[c]\n\t"
+      "testw %w[c], %w[c]\n\t"
+      "jz 3f\n\t"
+      "movl %[offset], %[g]\n\t"
+      "subl (%[radial],%[p],4), %[g]\n\t"
+      "subl (%[depth],%[p],4), %[g]\n\t"
+      "cmpl %[entries], %[g]\n\t"
+      "jae 4f\n\t"
+      "movzbl (%[ramp],%[g]), %[g]\n"
+      "2:\n\t"
+      "shll $17, %[g]\n\t"
+      "addl %[fade], %[g]\n\t"
+      "movw (%[g],%[c],2), %w[c]\n\t"
+      "movw %w[c], (%[f],%[p],2)\n"
+      "3:\n\t"
+      "incl %[p]\n\t"
+      "jnz 1b\n\t"
+      "jmp 6f\n"
+      "4:\n\t"  // beyond the ramp: a positive s is far, the rest reads the ramp's last entry
+      "cmpl $0x80000000, %[g]\n\t"
+      "ja 5f\n\t"
+      "movzbl %c[last](%[ramp]), %[g]\n\t"
+      "jmp 2b\n"
+      "5:\n\t"
+      "movl %[far], %[g]\n\t"
+      "jmp 2b\n"
+      "6:"
+      : [p] "+a"(p), [c] "+b"(colour), [g] "=&c"(g)
+      : [f] "r"(gArena.FrameBuffer + kPixels), [radial] "S"(gArena.RadialTable + kPixels),
+        [depth] "D"(gArena.ZBuffer + kPixels), [ramp] "d"(gArena.GlowRamp), [offset] "m"(offset), [fade] "m"(fade),
+        [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1), [far] "i"(uint32_t{kFarLevel})
+      : "cc", "memory");
+#else
   uint16_t* f = gArena.FrameBuffer;
-  const int32_t offset = engine3d::DepthOffset;
+  const int32_t* radial = gArena.RadialTable;
+  const int32_t* depth = gArena.ZBuffer;
+  const uint8_t* ramp = gArena.GlowRamp;
+  const FadeRows fade;
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
   for (int32_t p = 0; p < kPixels; ++p) {
     const uint16_t c = f[p];
-    if (c != 0) f[p] = Fade(GlowLevel(p, offset), c);
+    if (c == 0) continue;
+    const uint32_t g = offset - static_cast<uint32_t>(radial[p]) - static_cast<uint32_t>(depth[p]);
+    f[p] = fade.row[RampLevel(g, ramp)][c];
   }
+#endif
 }
 
 void DepthGlowOpeningTable() {
   uint16_t* f = gArena.FrameBuffer;
+  const int32_t* radial = gArena.RadialTable;
+  const int32_t* depth = gArena.ZBuffer;
+  const uint8_t* ramp = gArena.GlowRamp;
   const uint8_t* map = gArena.DissolveMap;
   const uint8_t threshold = GlowOpenThreshold;
-  const int32_t offset = engine3d::DepthOffset;
+  const FadeRows fade;
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
   for (int32_t p = 0; p < kPixels; ++p) {
     const uint16_t c = f[p];
     if (c == 0) continue;
-    f[p] = map[p] > threshold ? 0 : Fade(GlowLevel(p, offset), c);
+    if (map[p] > threshold) {
+      f[p] = 0;
+      continue;
+    }
+    const uint32_t g = offset - static_cast<uint32_t>(radial[p]) - static_cast<uint32_t>(depth[p]);
+    f[p] = fade.row[RampLevel(g, ramp)][c];
   }
 }
 
