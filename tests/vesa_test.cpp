@@ -43,6 +43,7 @@ const ProfileCase kProfiles[] = {
     // The 640x480 fall-backs, line doubled.
     {"vga640", {0x111, true, 2, 60, Copy640x200Linear}, {0x111, true, 2, 60, Copy640x240Linear}},
     {"no320x240", {0x10E, true, 2, 70, Copy320x200Linear}, {0x111, true, 2, 60, Copy640x240Linear}},
+    {"vbe12", {0x10E, false, 2, 70, Copy320x200Banked}, {0x111, false, 2, 60, Copy640x240Banked}},
     // 5:5:5 reported for the 16-bit modes: depth 15, nothing usable.
     {"rgb555", {0, false, 0, 0, nullptr}, {0, false, 0, 0, nullptr}},
     // Zero mask sizes: judged by bits per pixel, the 15-bit modes stay out.

@@ -21,7 +21,6 @@ void Put32(uint8_t* p, uint32_t v) {
   Put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
-constexpr uint16_t kVbeVersion = 0x0200;
 constexpr uint16_t kTotalMemory64K = kVramBytes / 0x10000;  // 64: 4 MB
 
 // Mode attribute bits (mode information 00h).
@@ -69,6 +68,12 @@ std::vector<CardProfile> BuildProfiles() {
   p.push_back(Profile("vga640", "only 640x480 (5:6:5 and 5:5:5), linear frame buffer", true, PmWindow::kNone,
                       {Rgb555(0x110, 640, 480), Rgb565(0x111, 640, 480)}));
   p.push_back(Profile("no320x240", "as default, without the 320x240 modes", true, PmWindow::kNone, FullList(false)));
+  // The 16-bit modes DOSBox's vesa_oldvbe offers: a VBE 1.2 BIOS has no linear
+  // frame buffer and no 320x240, so the greetings take the 640x480 fall-back.
+  CardProfile vbe12 = Profile("vbe12", "VBE 1.2: as banked, without the 320x240 modes", false, PmWindow::kNone,
+                              FullList(false));
+  vbe12.version = 0x0102;
+  p.push_back(vbe12);
   CardProfile rgb555 =
       Profile("rgb555", "every 16-bit mode is 5:5:5 (mask sizes 5, 5, 5)", true, PmWindow::kNone, FullList(true));
   for (auto& m : rgb555.modes) m.green = m.greenBits = 5;
@@ -181,7 +186,7 @@ void VesaBios::ControllerInfo(Regs& r) {
   }
   std::memset(b, 0, 256);
   std::memcpy(b, profile_.signature.data(), std::min<size_t>(4, profile_.signature.size()));
-  Put16(b + 0x04, kVbeVersion);
+  Put16(b + 0x04, profile_.version);
   Put16(b + 0x06, kOemString & 0xF);
   Put16(b + 0x08, static_cast<uint16_t>(kOemString >> 4));
   Put32(b + 0x0A, 0);  // capabilities: fixed 6-bit DAC, VGA compatible

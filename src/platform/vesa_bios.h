@@ -49,6 +49,7 @@ struct CardProfile {
   std::string name;
   std::string description;
   bool vbe = true;             // false: no VESA BIOS at all
+  uint16_t version = 0x0200;   // what 4F00h reports (BCD: 0102h is VBE 1.2)
   bool lfb = true;             // linear frame buffer available
   PmWindow pmWindow = PmWindow::kNone;
   bool reportsLfbBit = true;   // 4F03h keeps bit 14 of a linear mode
