@@ -96,6 +96,34 @@ TEST(ReplayClock, ALogItCannotFollowIsReportedWithTheFrame) {
   EXPECT_NE(r.out.find("frame 200: the log's clock " + earlier + " was already passed"), std::string::npos) << r.out;
 }
 
+// HORIZON.EXE's log of its first 2880 frames in DOSBox (svga_s3, under Xvfb),
+// with the crc from frame 2850 on: the frame that closes part 9 is not shown,
+// and the steps it took, which the torus's layers carry on with, are not in
+// the log. The replay's first guess gives frame 2873 another picture; the
+// pictures' crcs lead it to the steps that give the logged ones.
+TEST(ReplayClock, FindsTheStepsOfUnshownFramesFromThePicturesCrcs) {
+  TempDir dir("replay-dosbox");
+  const std::string log = (dir / "dosbox.log").string(), replayed = (dir / "replayed.log").string();
+  {
+    gzFile in = gzopen((std::string(HORIZON_SOURCE_DIR) + "/tests/dos/dosbox_frames.log.gz").c_str(), "rb");
+    ASSERT_NE(in, nullptr);
+    std::ofstream out(log, std::ios::binary);
+    char buffer[65536];
+    for (int n; (n = gzread(in, buffer, sizeof buffer)) > 0;) out.write(buffer, n);
+    gzclose(in);
+  }
+  const framelogs::Result r = Horizon("--replay-clock " + log + " --log-frames " + replayed);
+  EXPECT_EQ(r.code, 0) << r.out;
+  const std::vector<std::string> want = Lines(log), got = Lines(replayed);
+  ASSERT_EQ(want.size(), 2880u);
+  ASSERT_EQ(got.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) {
+    const bool hasCrc = want[i].find("\"crc\"") != std::string::npos;
+    const std::string line = hasCrc ? got[i] : got[i].substr(0, got[i].find(",\"crc\"")) + "}";
+    ASSERT_EQ(line, want[i]) << "frame " << i + 1;
+  }
+}
+
 TEST(ReplayClock, AnUnreadableLogIsRefusedBeforeTheShow) {
   TempDir dir("replay-bad");
   const struct {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -23,7 +24,8 @@ constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kLatchCounter0 = 0x00;
 constexpr uint32_t kReliefDivisor = 41943;  // relief_light.cpp
 constexpr int kMaxApproaches = 64;           // each one closes in on the wanted reading
-constexpr int kMaxRehearsals = 4;
+constexpr int kMaxRehearsals = 40;  // the waits settle in a few; the rest try unshown frames' steps
+constexpr size_t kUnshownTried = 2;  // unshown frames tried before a picture that differs
 constexpr int kMaxTicksToPosition = 64;
 constexpr uint32_t kCatchUpMargin = 256;  // PIT counts: a frame's port accesses before its wait
 constexpr uint32_t kPitCountsPerSecond = platform::kPitHz;
@@ -92,7 +94,7 @@ void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
 // the same step), within what the logged clocks allow: the frame after it in
 // the part gets its logged step, and the next part's first step still counts
 // from where the log puts it.
-uint32_t ClockReplay::UnloggedTarget() const {
+ClockReplay::Window ClockReplay::UnloggedWindow() const {
   const FrameLine& next = lines_[presented_];
   const uint32_t from = framework::LastClock;
   // The last logged interval of the part, which gave its last step.
@@ -101,7 +103,7 @@ uint32_t ClockReplay::UnloggedTarget() const {
   uint32_t target = twoInPart ? from + (lines_[presented_ - 1].clock - lines_[presented_ - 2].clock)
                               : from + (next.clock - from) / 2;
   const uint32_t divisor = PartDivisor(next.part);
-  if (!divisor) return target;
+  if (!divisor) return {target, 0, 0, false};
   // The readings that give the next frame its logged step: (lo, hi]; a single
   // step also comes of any shorter frame.
   const uint32_t hi = next.step == 1 ? next.clock - 1 : next.clock - next.step * divisor;
@@ -114,10 +116,35 @@ uint32_t ClockReplay::UnloggedTarget() const {
     // The next part's own reading follows, a little later: leave it room below hi.
     const uint32_t latest = hi - divisor / 8;
     if (after(target, latest) && after(latest, from)) target = latest;
-  } else if (countsFromHere) {
-    if (after(target, hi) && after(hi, from)) target = hi;
-    if (!after(target, lo) && after(lo + 1, from)) target = lo + 1;
+    return {target, from + 1, after(latest, from) ? latest : from, true};
   }
+  if (!countsFromHere) return {target, 0, 0, false};
+  // The frame's own work (its clock latch, its port accesses) comes before the
+  // next wait: room is left for it below hi, or that wait finds its clock passed.
+  const uint32_t latest = hi - std::min(kCatchUpMargin, (hi - lo) / 2);
+  if (after(target, latest) && after(latest, from)) target = latest;
+  if (!after(target, lo) && after(lo + 1, from)) target = lo + 1;
+  const uint32_t earliest = after(lo + 1, from) ? lo + 1 : from + 1;
+  return {target, earliest, after(latest, from) ? latest : from, true};
+}
+
+// The unshown frame's wait ends at the window's default, or where the steps
+// chosen for it put it: the middle of their stretch, within the window.
+uint32_t ClockReplay::UnshownTarget() {
+  const Window w = UnloggedWindow();
+  const uint64_t key = (uint64_t{presented_} << 16) | unshownSincePresent_++;
+  const uint32_t divisor = PartDivisor(framework::PartIndex);
+  const uint32_t from = framework::LastClock;
+  const int32_t first = static_cast<int32_t>(w.earliest - from), last = static_cast<int32_t>(w.latest - from);
+  if (!w.free || !divisor || first <= 0 || last < first) return w.target;
+  const auto stepsAt = [&](uint32_t offset) { return std::max<uint32_t>(1, offset / divisor); };
+  uint32_t target = w.target;
+  if (const auto chosen = stepChoices_.find(key); chosen != stepChoices_.end()) {
+    const int64_t mid = int64_t{chosen->second} * divisor + divisor / 2;
+    target = from + static_cast<uint32_t>(std::clamp<int64_t>(mid, first, last));
+  }
+  unshown_.push_back({key, stepsAt(target - from), stepsAt(static_cast<uint32_t>(first)),
+                      stepsAt(static_cast<uint32_t>(last))});
   return target;
 }
 
@@ -125,10 +152,10 @@ bool ClockReplay::Wait() {
   if (presented_ >= lines_.size()) return false;
   const FrameLine& next = lines_[presented_];
   // A wait after a part's last frame (its closing frame that is not shown).
-  if (framework::PartIndex != next.part) return WaitFor(UnloggedTarget(), false);
+  if (framework::PartIndex != next.part) return WaitFor(UnshownTarget(), false);
   ++waitsSincePresent_;
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
-  if (waitsSincePresent_ < expected) return WaitFor(UnloggedTarget(), false);
+  if (waitsSincePresent_ < expected) return WaitFor(UnshownTarget(), false);
   if (waitsSincePresent_ > expected) return false;  // not rehearsed (yet)
   partStartDue_ = false;  // a part that reads no clock of its own has begun its first frame
   return WaitFor(next.clock, true);
@@ -219,8 +246,14 @@ void ClockReplay::Presented() {
                     std::to_string(framework::FrameStep) + ", the log has part " + std::to_string(line.part) +
                     " clock " + std::to_string(line.clock) + " step " + std::to_string(line.step);
   }
+  if (presented_ < lines_.size() && firstMismatch_ == SIZE_MAX) {
+    const FrameLine& line = lines_[presented_];
+    if (!divergence_.empty() || (checkPictures_ && line.hasCrc && FrameBufferCrc() != line.crc))
+      firstMismatch_ = presented_;
+  }
   waitsSeen_.push_back(waitsSincePresent_);
   waitsSincePresent_ = 0;
+  unshownSincePresent_ = 0;
   ++presented_;
   if (presented_ < lines_.size()) {
     if (lines_[presented_].part != lines_[presented_ - 1].part) partStartDue_ = true;
@@ -257,58 +290,139 @@ bool WriteAll(int fd, const void* data, size_t bytes) {
 
 }  // namespace
 
+struct ClockReplay::Outcome {
+  std::vector<uint32_t> waits;
+  size_t firstMismatch = SIZE_MAX;
+  std::vector<Unshown> unshown;
+};
+
+namespace {
+
+template <typename T>
+bool WriteVector(int fd, const std::vector<T>& v) {
+  const uint64_t n = v.size();
+  return WriteAll(fd, &n, sizeof n) && WriteAll(fd, v.data(), n * sizeof(T));
+}
+
+template <typename T>
+bool ReadVector(const std::vector<char>& bytes, size_t& at, std::vector<T>& v) {
+  uint64_t n = 0;
+  if (bytes.size() - at < sizeof n) return false;
+  std::memcpy(&n, bytes.data() + at, sizeof n);
+  at += sizeof n;
+  if ((bytes.size() - at) / sizeof(T) < n) return false;
+  v.resize(n);
+  if (n) std::memcpy(v.data(), bytes.data() + at, n * sizeof(T));
+  at += n * sizeof(T);
+  return true;
+}
+
+}  // namespace
+
 // Each rehearsal is a child process: the core's globals start fresh, as in the
-// real run, and nothing of it is left behind but the waits it counted.
-bool ClockReplay::Rehearse(const std::function<void(ClockReplay&)>& run, std::string& error) {
-  for (int round = 0; round < kMaxRehearsals; ++round) {
-    int fds[2];
-    if (pipe(fds) != 0) {
-      error = "cannot rehearse the replay (no pipe)";
-      return false;
-    }
-    std::fflush(nullptr);
-    const pid_t child = fork();
-    if (child < 0) {
-      close(fds[0]);
-      close(fds[1]);
-      error = "cannot rehearse the replay (no process)";
-      return false;
-    }
-    if (child == 0) {
-      close(fds[0]);
-      ClockReplay rehearsal(lines_);
-      rehearsal.waits_ = waits_;
-      try {
-        run(rehearsal);
-      } catch (...) {
-        _exit(1);
-      }
-      const bool ok = WriteAll(fds[1], rehearsal.waitsSeen_.data(), rehearsal.waitsSeen_.size() * sizeof(uint32_t));
-      _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    std::vector<char> bytes;
-    char buffer[16384];
-    for (;;) {
-      const ssize_t n = read(fds[0], buffer, sizeof buffer);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      bytes.insert(bytes.end(), buffer, buffer + n);
-    }
-    close(fds[0]);
-    std::vector<uint32_t> seen(bytes.size() / sizeof(uint32_t));
-    if (!seen.empty()) std::memcpy(seen.data(), bytes.data(), seen.size() * sizeof(uint32_t));
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-      error = "the replay's rehearsal failed";
-      return false;
-    }
-    if (seen == waits_) return true;
-    waits_ = std::move(seen);
+// real run, and nothing of it is left behind but what it reports.
+bool ClockReplay::RunRehearsal(const std::function<void(ClockReplay&)>& run, Outcome& out, std::string& error) {
+  int fds[2];
+  if (pipe(fds) != 0) {
+    error = "cannot rehearse the replay (no pipe)";
+    return false;
   }
-  return true;  // still moving: the run follows the last rehearsal
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child < 0) {
+    close(fds[0]);
+    close(fds[1]);
+    error = "cannot rehearse the replay (no process)";
+    return false;
+  }
+  if (child == 0) {
+    close(fds[0]);
+    ClockReplay rehearsal(lines_);
+    rehearsal.waits_ = waits_;
+    rehearsal.stepChoices_ = stepChoices_;
+    rehearsal.checkPictures_ = true;
+    try {
+      run(rehearsal);
+    } catch (...) {
+      _exit(1);
+    }
+    const std::vector<uint64_t> mismatch = {rehearsal.firstMismatch_};
+    const bool ok = WriteVector(fds[1], rehearsal.waitsSeen_) && WriteVector(fds[1], mismatch) &&
+                    WriteVector(fds[1], rehearsal.unshown_);
+    _exit(ok ? 0 : 1);
+  }
+  close(fds[1]);
+  std::vector<char> bytes;
+  char buffer[16384];
+  for (;;) {
+    const ssize_t n = read(fds[0], buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    bytes.insert(bytes.end(), buffer, buffer + n);
+  }
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  std::vector<uint64_t> mismatch;
+  size_t at = 0;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ReadVector(bytes, at, out.waits) ||
+      !ReadVector(bytes, at, mismatch) || mismatch.size() != 1 || !ReadVector(bytes, at, out.unshown)) {
+    error = "the replay's rehearsal failed";
+    return false;
+  }
+  out.firstMismatch = static_cast<size_t>(mismatch[0]);
+  return true;
+}
+
+// Rehearsals until the waits per frame stand still; then, while a picture
+// differs from the log's, other step counts for the unshown frames before it
+// (the latest two), each kept when the first difference moves on.
+bool ClockReplay::Rehearse(const std::function<void(ClockReplay&)>& run, std::string& error) {
+  struct Setting {
+    std::vector<uint32_t> waits;
+    std::map<uint64_t, uint32_t> choices;
+    size_t firstMismatch;
+  };
+  Setting best{waits_, stepChoices_, 0};
+  std::vector<std::pair<uint64_t, uint32_t>> tries;  // left for the difference at best.firstMismatch
+  bool settled = false;
+  for (int round = 0; round < kMaxRehearsals; ++round) {
+    Outcome out;
+    if (!RunRehearsal(run, out, error)) return false;
+    if (out.waits != waits_) {
+      waits_ = std::move(out.waits);
+      continue;
+    }
+    if (!settled || out.firstMismatch > best.firstMismatch) {
+      settled = true;
+      best = {waits_, stepChoices_, out.firstMismatch};
+      tries.clear();
+      if (out.firstMismatch == SIZE_MAX) return true;
+      // The unshown frames before the difference, the latest first.
+      std::vector<const Unshown*> before;
+      for (const Unshown& u : out.unshown)
+        if ((u.key >> 16) <= out.firstMismatch) before.push_back(&u);
+      for (size_t i = before.size(), taken = 0; i-- > 0 && taken < kUnshownTried; ++taken) {
+        const Unshown& u = *before[i];
+        for (uint32_t d = 1; d <= u.most - u.fewest; ++d) {
+          if (u.steps + d <= u.most) tries.emplace_back(u.key, u.steps + d);
+          if (u.steps >= u.fewest + d) tries.emplace_back(u.key, u.steps - d);
+        }
+      }
+    }
+    if (tries.empty()) break;
+    // The next one from the best setting so far.
+    waits_ = best.waits;
+    stepChoices_ = best.choices;
+    stepChoices_[tries.front().first] = tries.front().second;
+    tries.erase(tries.begin());
+  }
+  if (settled) {  // the run follows the best rehearsal (else the last one)
+    waits_ = std::move(best.waits);
+    stepChoices_ = std::move(best.choices);
+  }
+  return true;
 }
 
 }  // namespace host

@@ -11,9 +11,18 @@
 // for them. Rehearsals in child processes find how many waits each presented
 // frame takes; the unlogged ones then end between the logged clocks, the last
 // of them where the next frame gets its logged step.
+//
+// How many steps such an unshown frame took is not in the log either, yet it
+// moves what later frames show (a torus flight's camera, the layers' phases
+// that run on from part to part). Where a rehearsal's picture first differs
+// from the log's crc, the last unshown frames before it are given the other
+// step counts their window allows, one at a time, and a choice is kept when
+// the pictures then agree further on.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -39,9 +48,23 @@ class ClockReplay {
   std::string Divergence() const;
 
  private:
+  // An unshown frame's wait: the steps it gives its frame, and the range its
+  // window allows.
+  struct Unshown {
+    uint64_t key;  // presented frame it comes before << 16 | its number among them
+    uint32_t steps, fewest, most;
+  };
+  struct Window {
+    uint32_t target, earliest, latest;  // the default, and where else it may end
+    bool free;                          // false: the default only
+  };
+  struct Outcome;  // what a rehearsal reports
+
   bool Wait();
   bool WaitFor(uint32_t wanted, bool logged);
-  uint32_t UnloggedTarget() const;
+  Window UnloggedWindow() const;
+  uint32_t UnshownTarget();
+  bool RunRehearsal(const std::function<void(ClockReplay&)>& run, Outcome& out, std::string& error);
   void OnPort(bool write, uint16_t port, uint32_t value);
   uint32_t ClockAt(platform::Clock t) const;  // what a latch at t would read
   void NoteBehind(uint32_t wanted, uint32_t reached);
@@ -52,6 +75,11 @@ class ClockReplay {
   std::vector<uint32_t> waits_;      // waits before each presented frame, as rehearsed
   std::vector<uint32_t> waitsSeen_;  // and as this run made them
   uint32_t waitsSincePresent_ = 0;
+  uint32_t unshownSincePresent_ = 0;
+  std::map<uint64_t, uint32_t> stepChoices_;  // unshown frames given other steps than the default
+  std::vector<Unshown> unshown_;              // as this run met them
+  bool checkPictures_ = false;                // rehearsals compare each picture's crc with the log
+  size_t firstMismatch_ = SIZE_MAX;           // the first presented frame unlike the log's
   bool partStartDue_ = true;   // the next part's first clock reading is still to come
   bool inPort_ = false;
   std::function<void(bool, uint16_t, uint32_t, int)> previousTrace_;
