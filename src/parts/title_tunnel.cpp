@@ -5,6 +5,7 @@
 
 #include "framework/work_arena.h"
 #include "parts/parts.h"
+#include "parts/pixel_pair.h"
 #include "parts/tunnel_cycle.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
@@ -72,22 +73,6 @@ struct Warps {
           static_cast<uint8_t>(u + static_cast<uint32_t>(precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)])) - u;
   }
 };
-
-// AddSaturate of two pixels at once, packed in 32 bits (the first pixel in
-// the low half). The fields' sums below their top bits cannot leave the
-// field; each top bit's carry is the majority of the two top bits and the
-// carry into it; a field that carries out is filled with ones. The high
-// pixel's red carries out of the word: 2^32 - 2^27 modulo 2^32 still fills
-// bits 27..31.
-inline uint32_t AddSaturatePair(uint32_t a, uint32_t b) {
-  constexpr uint32_t kTop = 0x84108410u;
-  const uint32_t low = (a & ~kTop) + (b & ~kTop);
-  const uint32_t both = a & b;
-  const uint32_t odd = a ^ b;
-  const uint32_t carry = (both | ((odd | both) & low)) & kTop;
-  const uint32_t sum = low ^ (odd & kTop);
-  return sum | (carry + carry - ((carry & 0x80108010u) >> 4) - ((carry & 0x04000400u) >> 5));
-}
 
 }  // namespace
 

@@ -58,6 +58,9 @@ void BounceView(FlowerView& view);
 // FlowerTable through the window at (wx, wy), texels from the run of texture
 // buffers from NebulaTexture on, shifted by s; then s advances by 516 bytes.
 void DrawFlowerTunnel();
+// DrawFlowerTunnel, then AddTunnelLayer with MarbleTexture: the part's two
+// layers (in one pass of rows where the CPU has no vector unit).
+void DrawFlowerTunnelWithLayer();
 
 // Both builds of the two per-frame loops (tests and benchmark compare them).
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.
@@ -83,6 +86,11 @@ void DrawFlowerTunnelWide(uint16_t* fb, const uint32_t* table, const uint8_t* te
 // The same with one entry per 32-bit read and a store per pixel.
 void DrawFlowerTunnelNarrow(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                             uint32_t s);
+// The narrow form row by row, each row at once given the marble layer (the
+// 640-entry rows of `window`, texels of `texture` at entry + phase) with
+// the saturating add on pixel pairs.
+void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                             uint32_t s, const uint16_t* window, const uint16_t* texture, uint16_t phase);
 // The wide form on 64-bit CPUs, the narrow one elsewhere.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
