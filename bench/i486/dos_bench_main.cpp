@@ -2,8 +2,12 @@
 // chip, so that a DOSBox run at a fixed cycle count tells the cycles each
 // frame costs there (scripts/count-i486 --dosbox CYCLES sets it beside the
 // instruction counts).
-//   BENCH [/FRAMES K] PART...
-// prints one line per part: "PART FRAMES PIT-COUNTS".
+//   BENCH [/FRAMES K] PART... [/MUSIC PART...]
+// prints one line per part: "PART FRAMES PIT-COUNTS". /MUSIC starts the song
+// (module.mxm from the program's archive, the card from ULTRASND) as the
+// show does, so that the parts after it pay for the timer interrupt and the
+// player's ticks; the part "idle" is a loop of 10 million instructions a
+// frame, the plainest way to see what they take.
 #include <cstdint>
 #include <cstring>
 
@@ -11,6 +15,9 @@
 #include "dos/port_io.h"
 #include "framework/work_arena.h"
 #include "i486/part_frames.h"
+#include "music/music.h"
+#include "platform/pc.h"
+#include "platform/pc_services.h"
 
 namespace {
 
@@ -38,7 +45,10 @@ void EndLine() {
 // Timer counts (1,193,182 a second) since the BIOS's tick count began: channel
 // 0 in mode 2 counts down from 65536 once per tick, so the latched count is
 // the fraction; a wrap whose interrupt is still pending adds its tick.
+bool gMusic = false;
+
 uint64_t Now() {
+  if (gMusic) return music::MusicClock();  // the player owns channel 0 now; its clock counts the same
   const uint32_t flags = dos::SaveFlags();
   dos::Cli();
   dos::outp(0x43, 0x00);
@@ -55,6 +65,35 @@ uint64_t Now() {
 
 uint64_t gStart = 0, gStop = 0;
 uint8_t gLfb[153600];
+
+// As DemoMain starts it; false (with the console line) when it cannot.
+bool StartMusic() {
+  uint32_t module = 0, bytes = 0;
+  const uint32_t port = music::DetectGus(pc::EnvironmentAddress());
+  char why[music::kWhyBytes] = {};
+  if (port == 0 || !pc::LoadFile("module.mxm", &module, &bytes) ||
+      !music::CheckModule(pc::Ptr(module), bytes, why, sizeof why) ||
+      !music::LoadModule(framework::gArena.linear + framework::BufferOffset(framework::Buffer::PlayerWorkArea), 65536,
+                         module, port)) {
+    Put("BENCH: no music: ");
+    Put(port == 0 ? "no card" : why);
+    EndLine();
+    return false;
+  }
+  pc::ResetFpu();
+  music::StartMusic(0);
+  return true;
+}
+
+// 10,000,000 instructions: 5,000,000 rounds of dec and jnz.
+void Idle(int frames) {
+  gStart = Now();
+  for (int f = 0; f < frames; ++f) {
+    uint32_t n = 5000000;
+    __asm__ volatile("1: dec %0\n\tjnz 1b" : "+r"(n)::"cc");
+  }
+  gStop = Now();
+}
 
 }  // namespace
 
@@ -86,10 +125,20 @@ int HorizonMain() {
       for (const char* d = words[++i]; *d >= '0' && *d <= '9'; ++d) frames = frames * 10 + (*d - '0');
       continue;
     }
+    if (strcmp(words[i], "/MUSIC") == 0) {
+      if (!StartMusic()) {
+        code = 1;
+        break;
+      }
+      gMusic = true;
+      continue;
+    }
     char name[8] = {};
     for (size_t k = 0; k < sizeof name - 1 && words[i][k]; ++k)
       name[k] = static_cast<char>(words[i][k] >= 'A' && words[i][k] <= 'Z' ? words[i][k] + 32 : words[i][k]);
-    if (frames < 1 || !bench::DrawPartFrames(name, frames, hooks, gLfb)) {
+    const bool idle = strcmp(name, "idle") == 0;
+    if (idle && frames >= 1) Idle(frames);
+    if (frames < 1 || (!idle && !bench::DrawPartFrames(name, frames, hooks, gLfb))) {
       Put("BENCH: no part ");
       Put(name);
       EndLine();
@@ -100,9 +149,10 @@ int HorizonMain() {
     Put(" ");
     PutNumber(static_cast<uint64_t>(frames));
     Put(" ");
-    PutNumber(gStop - gStart);
+    PutNumber(gMusic ? static_cast<uint32_t>(gStop - gStart) : gStop - gStart);  // the music clock wraps
     EndLine();
   }
+  if (gMusic) music::StopMusic();
   dos::outp(0x43, 0x36);  // mode 3 again, as the BIOS left it
   dos::outp(0x40, 0);
   dos::outp(0x40, 0);

@@ -70,11 +70,13 @@ HORIZON_OBJ := $(HORIZON_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/HORIZON.elf: $(EXTENDER_OBJ) $(HORIZON_OBJ)
 
 # BENCH.EXE: the parts' frames timed by the timer chip, for the DOSBox side
-# of scripts/count-i486 (no data files: it precalculates its own tables).
+# of scripts/count-i486; it carries the data files for its /MUSIC.
 BENCH_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/crc32.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp \
   bench/i486/part_frames.cpp bench/i486/dos_bench_main.cpp
 BENCH_OBJ := $(BENCH_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/BENCH.elf: $(EXTENDER_OBJ) $(BENCH_OBJ)
 
-$(OUT)/BENCH.EXE: $(OUT)/stub.bin $(OUT)/BENCH.img
-	cat $^ > $@.part && mv $@.part $@
+$(OUT)/BENCH.EXE: $(OUT)/stub.bin $(OUT)/BENCH.img $(DATA)
+	cat $(OUT)/stub.bin $(OUT)/BENCH.img > $@.part
+	$(if $(DATA),$(MKARCHIVE) $@.part $(DATA))
+	mv $@.part $@
