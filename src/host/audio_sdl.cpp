@@ -2,11 +2,7 @@
 
 #include <SDL.h>
 
-#include "platform/gf1.h"
-
 namespace host {
-
-// --- AudioDevice ---
 
 AudioDevice::~AudioDevice() { Close(); }
 
