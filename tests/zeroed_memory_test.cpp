@@ -10,7 +10,7 @@ namespace platform {
 namespace {
 
 TEST(ZeroedMemory, ReadsZeroFromTheStartAndAfterAClear) {
-  // Small blocks come from the heap, blocks of 2 MB and more are mapped.
+  // Small blocks come from the heap, large ones are pages of their own.
   for (size_t bytes : {size_t{1}, size_t{4097}, (size_t{3} << 20) + 5}) {
     SCOPED_TRACE(bytes);
     ZeroedMemory mem(bytes);

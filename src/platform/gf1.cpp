@@ -43,7 +43,7 @@ uint32_t Gf1::VolumeGain(uint32_t volume12) { return kGain[volume12 & 0xFFF]; }
 uint32_t Gf1::PanAttenuation(uint32_t position) { return kPan[position & 15]; }
 
 Gf1::Gf1(Machine& m, uint16_t base, uint32_t memoryKb)
-    : m_(m), base_(base), dram_(kDramSpace + kDramPad, 0), memoryBytes_(std::min(memoryKb, 1024u) << 10) {
+    : m_(m), base_(base), dram_(kDramSpace + kDramPad), memoryBytes_(std::min(memoryKb, 1024u) << 10) {
   m.MapPorts(base, static_cast<uint16_t>(base + 0x00F), this);
   m.MapPorts(static_cast<uint16_t>(base + 0x100), static_cast<uint16_t>(base + 0x10F), this);
   rateMarks_.push_back({0, activeVoices_});

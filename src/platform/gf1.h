@@ -64,6 +64,7 @@
 #include <vector>
 
 #include "platform/machine.h"
+#include "platform/zeroed_memory.h"
 
 namespace platform {
 
@@ -177,7 +178,7 @@ class Gf1 final : public PortDevice {
 
   Machine& m_;
   uint16_t base_;
-  std::vector<uint8_t> dram_;    // the whole 1 MB space (and a pad of zeros); only the fitted part takes writes
+  ZeroedMemory dram_;            // the whole 1 MB space (and a pad of zeros); only the fitted part takes writes
   uint32_t memoryBytes_;
   Voice voices_[kVoices];
   uint32_t activeVoices_ = kMinVoices;

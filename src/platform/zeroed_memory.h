@@ -1,8 +1,7 @@
-// A block of the virtual PC's memory (its RAM, the video memory) that reads
-// as zero from the start without being written: the system hands out zeroed
-// pages as they are first touched, so a byte the program never touches costs
-// nothing, and a large block comes in 2 MB pages where the system has them
-// (fewer page faults, fewer TLB misses for the program's tables).
+// A block of the virtual PC's memory (its RAM, the video memory, the sound
+// card's) that reads as zero from the start without being written: the
+// system hands out zeroed pages as they are first touched, so a byte the
+// program never touches costs nothing and none is zeroed twice.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +27,7 @@ class ZeroedMemory {
  private:
   uint8_t* data_ = nullptr;
   size_t size_ = 0;
-  void* mapping_ = nullptr;  // what was mapped (data_ lies inside), or null for calloc
-  size_t mapped_ = 0;
+  bool mapped_ = false;  // mapped pages (else from calloc)
 };
 
 }  // namespace platform
