@@ -125,6 +125,36 @@ TEST_F(LayerTest, DrawThenMixClearsTheLowestBitOfEachField) {
   for (int p = 0; p < kLayerPixels; ++p) ASSERT_EQ(arena().FrameBuffer[p], drawn[p] & 0xF7DE) << p;
 }
 
+// The stacked and twin tunnels' one pass against their layers drawn one by
+// one at their windows; the view globals stay where the part left them.
+TEST_F(LayerTest, TunnelStackDrawsTheLayersOneByOneWould) {
+  Noise(arena().LargeTunnelMap, kMapEntries, 31);
+  std::vector<uint16_t> drawn(65536), added(65536), mixed(65536);
+  Noise(drawn.data(), drawn.size(), 32);
+  Noise(added.data(), added.size(), 33);
+  Noise(mixed.data(), mixed.size(), 34);
+  PhaseU = 200;
+  PhaseV = 7;
+  const View a{85, 158}, b{58, 21}, c{160, 0};
+  for (const bool mix : {false, true}) {
+    Noise(arena().FrameBuffer, 76800, 35);
+    ViewX = a.x, ViewY = a.y;
+    DrawWarpedTunnel(drawn.data());
+    ViewX = b.x, ViewY = b.y;
+    AddTunnelLayer(added.data());
+    ViewX = c.x, ViewY = c.y;
+    if (mix) MixWarpedTunnel(mixed.data());
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    Noise(arena().FrameBuffer, 76800, 35);
+    ViewX = 3, ViewY = 4;
+    if (mix) DrawTunnelStack(drawn.data(), a, added.data(), b, mixed.data(), c);
+    else DrawTunnelStack(drawn.data(), a, added.data(), b);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "mix " << mix;
+    EXPECT_EQ(ViewX, 3);
+    EXPECT_EQ(ViewY, 4);
+  }
+}
+
 TEST_F(LayerTest, InsetOverBlackIsABlackPictureInADarkBlueFrame) {
   InsetOffset = 640 * 41 + 2 * 61;
   DrawInset();
@@ -170,6 +200,13 @@ TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
     for (int i = 0; i < n; ++i) {
       ASSERT_EQ(sum[i], AddSaturate(t, values[i])) << std::hex << t << " " << values[i];
       ASSERT_EQ(mix[i], AverageMix(t, values[i])) << std::hex << t << " " << values[i];
+      // The two-pixel forms of the DOS build, with a different pair in each half.
+      const uint16_t u = values[(i * 7 + 3) % n];
+      const uint32_t a = t | static_cast<uint32_t>(u) << 16, b = values[i] | static_cast<uint32_t>(t) << 16;
+      ASSERT_EQ(AddSaturatePair(a, b), AddSaturate(t, values[i]) | static_cast<uint32_t>(AddSaturate(u, t)) << 16)
+          << std::hex << a << " " << b;
+      ASSERT_EQ(AverageMixPair(a, b), AverageMix(t, values[i]) | static_cast<uint32_t>(AverageMix(u, t)) << 16)
+          << std::hex << a << " " << b;
     }
   }
 }
@@ -209,6 +246,24 @@ TEST_F(LayerTest, FastAndReferenceAgree) {
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
           << "kind " << kind << " phases " << +s.u << "," << +s.v << " entry " << s.map - tunnel;
     }
+  }
+  // Stacks of layers at three windows of the tunnel map, drawn in one pass.
+  for (int i = 0; i < 6; ++i) {
+    PhaseU = static_cast<uint8_t>(rng());
+    PhaseV = static_cast<uint8_t>(rng());
+    auto window = [&] { return tunnel + 640 * static_cast<int>(rng() % 201) + 2 * static_cast<int>(rng() % 161); };
+    std::vector<uint16_t> added(65536), mixed(65536);
+    Noise(added.data(), added.size(), 27 + i);
+    Noise(mixed.data(), mixed.size(), 37 + i);
+    LayerStack stack{window(), texture.data(), window(), added.data(), i % 2 ? window() : nullptr, mixed.data()};
+    if (i == 0) stack.mixedMap = stack.addedMap = stack.drawnMap;  // all three at one window
+    Noise(arena().FrameBuffer, 76800, 28);
+    reference::DrawLayerStack(stack);
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    Noise(arena().FrameBuffer, 76800, 28);
+    fast::DrawLayerStack(stack);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
+        << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
   std::vector<int32_t> offsets = {0, 640 * 41 + 122, 640 * 134 + 268, 640 * 139 + 2, -640, 157000, 1, -64001};
   for (int i = 0; i < 4; ++i) offsets.push_back(static_cast<int32_t>(rng() % 160000) - 1000);

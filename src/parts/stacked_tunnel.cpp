@@ -33,11 +33,13 @@ void RunStackedTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t, 23.0) + 85;
     precalc::ViewY = SwayCos(t, 13.0) + 85;
-    precalc::DrawWarpedTunnel(arena.MarbleTexture);
+    const precalc::View first = precalc::CurrentView();
     Counterpoint();
-    precalc::AddTunnelLayer(arena.NebulaTexture);
+    const precalc::View second = precalc::CurrentView();
     Counterpoint();
-    precalc::MixWarpedTunnel(arena.MixTexture);
+    // The marble drawn, the nebula added, the mix averaged in: one pass.
+    precalc::DrawTunnelStack(arena.MarbleTexture, first, arena.NebulaTexture, second, arena.MixTexture,
+                             precalc::CurrentView());
     video::DissolveApply();
     const uint32_t steps = cycle.Wait(kStackedDivisor);
     AdvancePhases(steps);

@@ -23,10 +23,11 @@ void RunTwinTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t1, 23.0) + 85;
     precalc::ViewY = SwayCos(t1, 13.0) + 85;
-    precalc::DrawWarpedTunnel(arena.TealMarbleTexture);
+    const precalc::View first = precalc::CurrentView();
     precalc::ViewX = SwaySin(t2, 26.0) + 85;
     precalc::ViewY = SwayCos(t2, 16.0) + 85;
-    precalc::AddTunnelLayer(arena.NebulaTexture);
+    // The teal marble drawn and the nebula added in one pass.
+    precalc::DrawTunnelStack(arena.TealMarbleTexture, first, arena.NebulaTexture, precalc::CurrentView());
     video::DissolveApply();
     const uint32_t steps = cycle.Wait(kTwinDivisor);
     AdvancePhases(steps);

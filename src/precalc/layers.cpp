@@ -19,8 +19,9 @@ constexpr int kInsetColumns = 160;
 constexpr int32_t kScratchBytes = static_cast<int32_t>(
     framework::kBufferBytes[static_cast<int>(framework::Buffer::ScratchPicture)]);
 
-// Map entry of window position (0, 0) for the window origin as it stands.
-const uint16_t* Window(const uint16_t* map) { return map + kMapWidth * ViewY + 2 * ViewX; }
+// Map entry of window position (0, 0) for a window origin.
+const uint16_t* Window(const uint16_t* map, View at) { return map + kMapWidth * at.y + 2 * at.x; }
+const uint16_t* Window(const uint16_t* map) { return Window(map, CurrentView()); }
 
 uint16_t PhaseWord() { return static_cast<uint16_t>(PhaseV << 8 | PhaseU); }
 
@@ -72,6 +73,12 @@ void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
   }
 }
 
+void DrawLayerStack(const LayerStack& s) {
+  WarpedLayer(s.drawnMap, s.drawnTexture, false);
+  ScrolledLayer(s.addedMap, s.addedTexture);
+  if (s.mixedMap) WarpedLayer(s.mixedMap, s.mixedTexture, true);
+}
+
 void DrawInset() {
   uint16_t* fb = framework::gArena.FrameBuffer;
   uint16_t* scratch = framework::gArena.ScratchPicture;
@@ -89,6 +96,79 @@ namespace fast {
 
 namespace {
 
+// What a stack of layers is drawn over: the picture as it stands, a warped
+// layer, or a warped layer mixed with itself (each field's lowest bit cleared).
+enum class StackBase { Picture, Warped, WarpedHalved };
+
+// The warps of a pass, which depend on the phases alone, as tables: the row
+// warp depends on the column only, the column warp on u only.
+struct WarpTables {
+  uint16_t row[kWidth];   // Sine63 term of v, placed in the high byte
+  // Warped u minus u, modulo 2^32: added to an entry whose low byte is u it
+  // gives the warped u in the low byte and leaves the high byte alone.
+  uint32_t column[256];
+  WarpTables() {
+    for (int c = 0; c < kWidth; ++c) {
+      const uint8_t q = static_cast<uint8_t>(kWidth - c);
+      row[c] = static_cast<uint16_t>(static_cast<uint8_t>(Sine63[static_cast<uint8_t>(q + PhaseU)]) << 8);
+    }
+    for (uint32_t u = 0; u < 256; ++u)
+      column[u] = static_cast<uint8_t>(u + static_cast<uint32_t>(Sine63[static_cast<uint8_t>(u + PhaseV)])) - u;
+  }
+  // The texel of a warped layer for map entry m at column c. The 16-bit sum
+  // carries nothing into u and drops v's carry: the high byte is the warped
+  // v, added modulo 256.
+  uint32_t Texel(const uint16_t* texture, uint16_t m, int c) const {
+    const uint32_t e = static_cast<uint16_t>(m + row[c]);
+    return texture[e + column[e & 0xFFu]];
+  }
+};
+
+// The texel of a scrolled layer for map entry m.
+inline uint32_t ScrolledTexel(const uint16_t* texture, uint16_t m, uint16_t phase) {
+  return texture[static_cast<uint16_t>(m + phase)];
+}
+
+#if defined(__i386__)
+// Seven registers and no vector unit (the DOS build): the layers of the
+// stack are worked out pixel pair by pixel pair in one loop, two pixels to a
+// 32-bit word, each map read once per pixel and the picture written once.
+template <StackBase kBase, bool kAdd, bool kMix>
+void DrawStack(const LayerStack& s) {
+  // Locals, not the struct's fields: the picture's stores could alias those.
+  const uint16_t* const drawnTexture = s.drawnTexture;
+  const uint16_t* const addedTexture = s.addedTexture;
+  const uint16_t* const mixedTexture = s.mixedTexture;
+  const uint16_t* drawn = s.drawnMap;
+  const uint16_t* added = s.addedMap;
+  const uint16_t* mixed = s.mixedMap;
+  uint16_t* p = framework::gArena.FrameBuffer;
+  const WarpTables warp;
+  const uint16_t phase = PhaseWord();
+  for (int r = 0; r < kHeight; ++r) {
+    for (int c = 0; c < kWidth; c += 2) {
+      uint32_t pair;
+      if constexpr (kBase == StackBase::Picture) {
+        std::memcpy(&pair, p + c, sizeof pair);
+      } else {
+        pair = warp.Texel(drawnTexture, drawn[c], c) | warp.Texel(drawnTexture, drawn[c + 1], c + 1) << 16;
+        if constexpr (kBase == StackBase::WarpedHalved) pair &= 0xF7DEF7DEu;
+      }
+      if constexpr (kAdd)
+        pair = AddSaturatePair(pair, ScrolledTexel(addedTexture, added[c], phase) |
+                                         ScrolledTexel(addedTexture, added[c + 1], phase) << 16);
+      if constexpr (kMix)
+        pair = AverageMixPair(pair, warp.Texel(mixedTexture, mixed[c], c) |
+                                        warp.Texel(mixedTexture, mixed[c + 1], c + 1) << 16);
+      std::memcpy(p + c, &pair, sizeof pair);
+    }
+    drawn += kMapWidth;
+    added += kMapWidth;
+    mixed += kMapWidth;
+    p += kWidth;
+  }
+}
+#else
 // Along a screen row the column term moves v by up to one and a half texture
 // rows per column, so a whole row reads from some 300 texture rows; at 512
 // bytes a texture row their cache lines share a few L1 sets and evict each
@@ -96,81 +176,88 @@ namespace {
 // in strips of 64 columns, a row finds most of its texels still cached.
 constexpr int kStrip = 64;
 
-// What a warped pass does with the texel t of a pixel p.
-enum class WarpedStore {
-  Replace,  // p <- t
-  Mix,      // p <- AverageMix(t, p)
-  Halve,    // p <- AverageMix(t, t) = t AND 0xF7DE: the layer drawn, then mixed with itself
-};
-
-template <WarpedStore kStore>
-void WarpedStrips(const uint16_t* map, const uint16_t* texture) {
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  // The row warp depends on the column alone, the column warp on u alone:
-  // both become tables for the pass.
-  uint16_t rowWarp[kWidth];  // Sine63 term of v, placed in the high byte
-  for (int c = 0; c < kWidth; ++c) {
-    const uint8_t q = static_cast<uint8_t>(kWidth - c);
-    rowWarp[c] = static_cast<uint16_t>(static_cast<uint8_t>(Sine63[static_cast<uint8_t>(q + PhaseU)]) << 8);
+// The texels of a strip of a warped layer, two per 32-bit store, each pair
+// ANDed with keep.
+inline void GatherWarped(uint16_t* out, const WarpTables& warp, const uint16_t* texture, const uint16_t* m, int c0,
+                         uint32_t keep) {
+  uint16_t w[kStrip];  // the entries with the row warp added
+  for (int c = 0; c < kStrip; ++c) w[c] = static_cast<uint16_t>(m[c] + warp.row[c0 + c]);
+  for (int c = 0; c < kStrip; c += 2) {
+    const uint32_t e0 = w[c], e1 = w[c + 1];
+    const uint32_t pair = (texture[e0 + warp.column[e0 & 0xFFu]] |
+                           static_cast<uint32_t>(texture[e1 + warp.column[e1 & 0xFFu]]) << 16) & keep;
+    std::memcpy(out + c, &pair, sizeof pair);
   }
-  // Warped u minus u, modulo 2^32: added to an entry whose low byte is u it
-  // gives the warped u in the low byte and leaves the high byte alone.
-  uint32_t columnWarp[256];
-  for (uint32_t u = 0; u < 256; ++u)
-    columnWarp[u] = static_cast<uint8_t>(u + static_cast<uint32_t>(Sine63[static_cast<uint8_t>(u + PhaseV)])) - u;
-  // Halving clears each field's lowest bit in both pixels of a pair.
-  constexpr uint32_t kKeep = kStore == WarpedStore::Halve ? 0xF7DEF7DEu : 0xFFFFFFFFu;
+}
 
+// The texels of a strip of a scrolled layer, two indices per 32-bit read and
+// two texels per 32-bit store.
+inline void GatherScrolled(uint16_t* out, const uint16_t* texture, const uint16_t* m, uint16_t phase) {
+  uint16_t k[kStrip];
+  for (int c = 0; c < kStrip; ++c) k[c] = static_cast<uint16_t>(m[c] + phase);
+  for (int c = 0; c < kStrip; c += 2) {
+    uint32_t pair;
+    std::memcpy(&pair, k + c, sizeof pair);
+    pair = texture[pair & 0xFFFFu] | static_cast<uint32_t>(texture[pair >> 16]) << 16;
+    std::memcpy(out + c, &pair, sizeof pair);
+  }
+}
+
+// A strip at a time, each layer of the stack gathered into a small buffer
+// and combined with the strip of the picture on 16-bit lanes while it is
+// still in L1.
+template <StackBase kBase, bool kAdd, bool kMix>
+void DrawStack(const LayerStack& s) {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const WarpTables warp;
+  const uint16_t phase = PhaseWord();
   for (int c0 = 0; c0 < kWidth; c0 += kStrip) {
     for (int r = 0; r < kHeight; ++r) {
-      const uint16_t* m = map + kMapWidth * r + c0;
+      const int at = kMapWidth * r + c0;
       uint16_t* p = fb + kWidth * r + c0;
-      // The 16-bit sum carries nothing into u and drops v's carry: the
-      // high byte is the warped v, added modulo 256.
-      uint16_t w[kStrip];
-      for (int c = 0; c < kStrip; ++c) w[c] = static_cast<uint16_t>(m[c] + rowWarp[c0 + c]);
+      if constexpr (kBase == StackBase::Warped) GatherWarped(p, warp, s.drawnTexture, s.drawnMap + at, c0, ~0u);
+      if constexpr (kBase == StackBase::WarpedHalved)
+        GatherWarped(p, warp, s.drawnTexture, s.drawnMap + at, c0, 0xF7DEF7DEu);
       uint16_t t[kStrip];
-      uint16_t* out = kStore == WarpedStore::Mix ? t : p;
-      for (int c = 0; c < kStrip; c += 2) {  // two pixels per 32-bit store
-        const uint32_t e0 = w[c], e1 = w[c + 1];
-        const uint32_t pair = texture[e0 + columnWarp[e0 & 0xFFu]] |
-                              static_cast<uint32_t>(texture[e1 + columnWarp[e1 & 0xFFu]]) << 16;
-        const uint32_t kept = pair & kKeep;
-        std::memcpy(out + c, &kept, sizeof kept);
+      if constexpr (kAdd) {
+        GatherScrolled(t, s.addedTexture, s.addedMap + at, phase);
+        AddSaturateRow(p, t, kStrip);
       }
-      if (kStore == WarpedStore::Mix) AverageMixRow(p, t, kStrip);
+      if constexpr (kMix) {
+        GatherWarped(t, warp, s.mixedTexture, s.mixedMap + at, c0, ~0u);
+        AverageMixRow(p, t, kStrip);
+      }
     }
   }
 }
+#endif
 
 }  // namespace
 
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
-  if (mix) WarpedStrips<WarpedStore::Mix>(map, texture);
-  else WarpedStrips<WarpedStore::Replace>(map, texture);
+  if (mix) DrawStack<StackBase::Picture, false, true>({.mixedMap = map, .mixedTexture = texture});
+  else DrawStack<StackBase::Warped, false, false>({.drawnMap = map, .drawnTexture = texture});
 }
 
+// AverageMix(t, t) is t AND 0xF7DE: the layer drawn, then mixed with itself.
 void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture) {
-  WarpedStrips<WarpedStore::Halve>(map, texture);
+  DrawStack<StackBase::WarpedHalved, false, false>({.drawnMap = map, .drawnTexture = texture});
 }
 
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  const uint16_t phase = PhaseWord();
-  for (int r = 0; r < kHeight; ++r) {
-    const uint16_t* m = map + kMapWidth * r;
-    uint16_t* p = fb + kWidth * r;
-    uint16_t k[kWidth];
-    for (int c = 0; c < kWidth; ++c) k[c] = static_cast<uint16_t>(m[c] + phase);
-    uint16_t t[kWidth];
-    for (int c = 0; c < kWidth; c += 2) {  // two indices per 32-bit read, two texels per 32-bit store
-      uint32_t pair;
-      std::memcpy(&pair, k + c, sizeof pair);
-      pair = texture[pair & 0xFFFFu] | static_cast<uint32_t>(texture[pair >> 16]) << 16;
-      std::memcpy(t + c, &pair, sizeof pair);
-    }
-    AddSaturateRow(p, t, kWidth);
-  }
+  DrawStack<StackBase::Picture, true, false>({.addedMap = map, .addedTexture = texture});
+}
+
+void DrawLayerStack(const LayerStack& s) {
+#if defined(__i386__)
+  // The mix in a pass of its own: with all three layers in one loop the
+  // seven registers spill, and the pass costs more instructions than two.
+  DrawStack<StackBase::Warped, true, false>(s);
+  if (s.mixedMap) DrawStack<StackBase::Picture, false, true>(s);
+#else
+  if (s.mixedMap) DrawStack<StackBase::Warped, true, true>(s);
+  else DrawStack<StackBase::Warped, true, false>(s);
+#endif
 }
 
 void DrawInset() {
@@ -236,6 +323,17 @@ void DrawSelfMixedWarpedTunnel(const uint16_t* texture) {
 
 void AddTunnelLayer(const uint16_t* texture) {
   impl::ScrolledLayer(Window(framework::gArena.LargeTunnelMap), texture);
+}
+
+void DrawTunnelStack(const uint16_t* drawn, View drawnAt, const uint16_t* added, View addedAt,
+                     const uint16_t* mixed, View mixedAt) {
+  const uint16_t* map = framework::gArena.LargeTunnelMap;
+  impl::DrawLayerStack({.drawnMap = Window(map, drawnAt),
+                        .drawnTexture = drawn,
+                        .addedMap = Window(map, addedAt),
+                        .addedTexture = added,
+                        .mixedMap = mixed ? Window(map, mixedAt) : nullptr,
+                        .mixedTexture = mixed});
 }
 
 void AddDiscLayer() {

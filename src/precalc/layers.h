@@ -6,6 +6,9 @@
 // byte v address texel v * 256 + u of a 256x256 RGB565 texture.
 #pragma once
 #include <cstdint>
+#include <cstring>
+
+#include "precalc/pixel.h"
 
 namespace precalc {
 
@@ -28,6 +31,17 @@ void DrawSelfMixedWarpedTunnel(const uint16_t* texture);
 void AddTunnelLayer(const uint16_t* texture);
 // As AddTunnelLayer with TealMarbleTexture through LargeDiscMap read from its entry 2048.
 void AddDiscLayer();
+// A window origin (ViewX, ViewY) kept for a layer drawn later.
+struct View {
+  int32_t x = 0, y = 0;
+};
+inline View CurrentView() { return {ViewX, ViewY}; }
+// DrawWarpedTunnel(drawn) at the window drawnAt, then AddTunnelLayer(added)
+// at addedAt and, when mixed is given, MixWarpedTunnel(mixed) at mixedAt, all
+// at the same phases: the same picture, drawn in one pass. ViewX and ViewY
+// are left alone.
+void DrawTunnelStack(const uint16_t* drawn, View drawnAt, const uint16_t* added, View addedAt,
+                     const uint16_t* mixed = nullptr, View mixedAt = {});
 // A half-size negative copy of the 320x200 picture in a 0x0001 frame, placed at
 // InsetOffset; works through ScratchPicture (rows below 199 stay there).
 void DrawInset();
@@ -35,29 +49,59 @@ void DrawInset();
 // Both builds of the layer loops, for the tests and the benchmark that compare
 // them; the renderers above use one of them, chosen by HORIZON_REFERENCE.
 // map points at the map entry of window position (0, 0).
+//
+// A stack of layers drawn back to back: the warped layer drawnMap/drawnTexture,
+// the scrolled layer addedMap/addedTexture added to it, and the warped layer
+// mixedMap/mixedTexture mixed in when mixedMap is set.
+struct LayerStack {
+  const uint16_t* drawnMap = nullptr;
+  const uint16_t* drawnTexture = nullptr;
+  const uint16_t* addedMap = nullptr;
+  const uint16_t* addedTexture = nullptr;
+  const uint16_t* mixedMap = nullptr;
+  const uint16_t* mixedTexture = nullptr;
+};
 namespace reference {
 // Per pixel, one at a time: map entry, two Sine63 reads, texel.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // Per pixel: one 16-bit addition of the phase word, texel, AddSaturate.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
+// The stack's layers one pass after the other.
+void DrawLayerStack(const LayerStack& s);
 // Copy, inset into the copy, copy back.
 void DrawInset();
 }  // namespace reference
 namespace fast {
-// Warps taken from per-frame tables of the column term and of u, drawn in
-// strips of columns so that the texels of one row stay cached for the next.
+// Warps taken from per-frame tables of the column term and of u. On a
+// 64-bit host the layers are drawn in strips of columns, so that the texels
+// of one row stay cached for the next, each gathered into a small buffer and
+// combined on 16-bit lanes; on the i386 (the DOS build) pair by pair.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
 // the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
 void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture);
-// Texels gathered row by row, then added field-wise on 16-bit lanes.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
+// Every layer of the stack for a strip (or pair) of pixels before the next:
+// each map read once per pixel, the picture written once.
+void DrawLayerStack(const LayerStack& s);
 // Copies back only the rows the inset changed.
 void DrawInset();
 
 // pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
-// compiler vectorises (shared with the parts' own layer loops).
+// compiler vectorises (shared with the parts' own layer loops); on the i386,
+// which has no vector unit, two pixels to a 32-bit word.
 inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
+#if defined(__i386__)
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint32_t a, b;
+    std::memcpy(&a, texels + i, sizeof a);
+    std::memcpy(&b, pixels + i, sizeof b);
+    b = AddSaturatePair(a, b);
+    std::memcpy(pixels + i, &b, sizeof b);
+  }
+  if (i < n) pixels[i] = static_cast<uint16_t>(AddSaturatePair(texels[i], pixels[i]));
+#else
   // The fields' sums below their top bits cannot leave the field; the top
   // bit's carry is the majority of the two top bits and the carry into it.
   // A field that carries out is filled with ones (top - lowest + top).
@@ -69,14 +113,27 @@ inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
     const uint32_t fill = carry + carry - (((carry & 0x8010u) >> 4) | ((carry & 0x0400u) >> 5));
     pixels[i] = static_cast<uint16_t>((low ^ ((a ^ b) & kTop)) | fill);
   }
+#endif
 }
 
 // pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, vectorised alike.
 inline void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
+#if defined(__i386__)
+  int i = 0;
+  for (; i + 2 <= n; i += 2) {
+    uint32_t a, b;
+    std::memcpy(&a, texels + i, sizeof a);
+    std::memcpy(&b, pixels + i, sizeof b);
+    b = AverageMixPair(a, b);
+    std::memcpy(pixels + i, &b, sizeof b);
+  }
+  if (i < n) pixels[i] = AverageMix(texels[i], pixels[i]);
+#else
   // Both masked values are even, so halving each before the sum loses
   // nothing, and the sum then fits in 16 bits.
   for (int i = 0; i < n; ++i)
     pixels[i] = static_cast<uint16_t>(((texels[i] & 0xF7DEu) >> 1) + ((pixels[i] & 0xF7DEu) >> 1));
+#endif
 }
 }  // namespace fast
 
