@@ -181,6 +181,15 @@ BENCHMARK_CAPTURE(BM_Piece, DrawSelfMixedWarpedTunnel,
                   [] { precalc::DrawSelfMixedWarpedTunnel(framework::gArena.MixTexture); }, kWarped)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, AddTunnelLayer, [] { precalc::AddTunnelLayer(framework::gArena.MarbleTexture); },
                   kBlended)->Apply(Us);
+// The stacked and twin tunnels' layers in their one pass, at their first viewpoints.
+BENCHMARK_CAPTURE(BM_Piece, StackedLayers, [] {
+  const auto& a = framework::gArena;
+  precalc::DrawTunnelStack(a.MarbleTexture, {85, 158}, a.NebulaTexture, {58, 21}, a.MixTexture, {71, 90});
+}, kWarped + 2 * kBlended)->Apply(Us);
+BENCHMARK_CAPTURE(BM_Piece, TwinLayers, [] {
+  const auto& a = framework::gArena;
+  precalc::DrawTunnelStack(a.TealMarbleTexture, {85, 158}, a.NebulaTexture, {120, 40});
+}, kWarped + kBlended)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DrawInset, precalc::DrawInset, kInset)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DissolveIn, video::DissolveIn, kDissolve)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DissolveOut, video::DissolveOut, kDissolve)->Apply(Us);

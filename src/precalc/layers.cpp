@@ -129,10 +129,20 @@ inline uint32_t ScrolledTexel(const uint16_t* texture, uint16_t m, uint16_t phas
   return texture[static_cast<uint16_t>(m + phase)];
 }
 
-#if defined(__i386__)
+#if HORIZON_LAYER_PAIRS
 // Seven registers and no vector unit (the DOS build): the layers of the
 // stack are worked out pixel pair by pixel pair in one loop, two pixels to a
 // 32-bit word, each map read once per pixel and the picture written once.
+// Two texels as a pair, the second in the high half. The first is stored
+// into the low half (the i386 is little-endian): a 16-bit load in place of a
+// zero-extending load, a copy and an OR.
+inline uint32_t TexelPair(uint32_t first, uint32_t second) {
+  uint32_t pair = second << 16;
+  const uint16_t low = static_cast<uint16_t>(first);
+  std::memcpy(&pair, &low, sizeof low);
+  return pair;
+}
+
 template <StackBase kBase, bool kAdd, bool kMix>
 void DrawStack(const LayerStack& s) {
   // Locals, not the struct's fields: the picture's stores could alias those.
@@ -151,15 +161,15 @@ void DrawStack(const LayerStack& s) {
       if constexpr (kBase == StackBase::Picture) {
         std::memcpy(&pair, p + c, sizeof pair);
       } else {
-        pair = warp.Texel(drawnTexture, drawn[c], c) | warp.Texel(drawnTexture, drawn[c + 1], c + 1) << 16;
+        pair = TexelPair(warp.Texel(drawnTexture, drawn[c], c), warp.Texel(drawnTexture, drawn[c + 1], c + 1));
         if constexpr (kBase == StackBase::WarpedHalved) pair &= 0xF7DEF7DEu;
       }
       if constexpr (kAdd)
-        pair = AddSaturatePair(pair, ScrolledTexel(addedTexture, added[c], phase) |
-                                         ScrolledTexel(addedTexture, added[c + 1], phase) << 16);
+        pair = AddSaturatePair(pair, TexelPair(ScrolledTexel(addedTexture, added[c], phase),
+                                               ScrolledTexel(addedTexture, added[c + 1], phase)));
       if constexpr (kMix)
-        pair = AverageMixPair(pair, warp.Texel(mixedTexture, mixed[c], c) |
-                                        warp.Texel(mixedTexture, mixed[c + 1], c + 1) << 16);
+        pair = AverageMixPair(pair, TexelPair(warp.Texel(mixedTexture, mixed[c], c),
+                                              warp.Texel(mixedTexture, mixed[c + 1], c + 1)));
       std::memcpy(p + c, &pair, sizeof pair);
     }
     drawn += kMapWidth;
@@ -249,7 +259,7 @@ void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
 }
 
 void DrawLayerStack(const LayerStack& s) {
-#if defined(__i386__)
+#if HORIZON_LAYER_PAIRS
   // The mix in a pass of its own: with all three layers in one loop the
   // seven registers spill, and the pass costs more instructions than two.
   DrawStack<StackBase::Warped, true, false>(s);

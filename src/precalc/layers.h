@@ -10,6 +10,16 @@
 
 #include "precalc/pixel.h"
 
+// Where there is no vector unit to give the lane-wise loops their width (the
+// i386 of the DOS build), the layers go two pixels to a 32-bit word, pair by
+// pair, in as few passes as the registers allow. The browser's build has
+// 128-bit lanes and keeps the lane-wise loops (the pairs ran its show slower).
+#if defined(__i386__)
+#define HORIZON_LAYER_PAIRS 1
+#else
+#define HORIZON_LAYER_PAIRS 0
+#endif
+
 namespace precalc {
 
 // Shared layer state; the parts set or advance it and it keeps its values
@@ -75,7 +85,7 @@ namespace fast {
 // Warps taken from per-frame tables of the column term and of u. On a
 // 64-bit host the layers are drawn in strips of columns, so that the texels
 // of one row stay cached for the next, each gathered into a small buffer and
-// combined on 16-bit lanes; on the i386 (the DOS build) pair by pair.
+// combined on 16-bit lanes; without a vector unit pair by pair.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
 // the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
@@ -88,10 +98,10 @@ void DrawLayerStack(const LayerStack& s);
 void DrawInset();
 
 // pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
-// compiler vectorises (shared with the parts' own layer loops); on the i386,
-// which has no vector unit, two pixels to a 32-bit word.
+// compiler vectorises (shared with the parts' own layer loops); without a
+// vector unit, two pixels to a 32-bit word.
 inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
-#if defined(__i386__)
+#if HORIZON_LAYER_PAIRS
   int i = 0;
   for (; i + 2 <= n; i += 2) {
     uint32_t a, b;
@@ -118,7 +128,7 @@ inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
 
 // pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, vectorised alike.
 inline void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
-#if defined(__i386__)
+#if HORIZON_LAYER_PAIRS
   int i = 0;
   for (; i + 2 <= n; i += 2) {
     uint32_t a, b;
