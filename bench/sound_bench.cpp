@@ -64,13 +64,14 @@ std::vector<uint8_t> SongMxm() {
 // A virtual PC playing the module; Render moves it on and drains the card.
 class Player {
  public:
-  explicit Player(const std::vector<uint8_t>& file, bool vector = true) {
+  explicit Player(const std::vector<uint8_t>& file, bool vector = true, bool heard = true) {
     platform::MachineConfig cfg;
     cfg.ramBytes = std::max<uint32_t>(16u << 20, 0x200000 + static_cast<uint32_t>(file.size()) + 4096);
     m_ = std::make_unique<platform::Machine>(cfg);
     scope_ = std::make_unique<platform::ScopedMachine>(*m_);
     card_ = std::make_shared<platform::Gf1>(*m_, kPort);
     card_->UseVectorUnit(vector);
+    card_->DiscardOutput(!heard);
     std::copy(file.begin(), file.end(), m_->Ptr(0x200000));
     ok_ = music::LoadModule(0x100000, 65536, 0x200000, kPort) == 1;
     if (ok_) music::StartMusic(0);
@@ -96,9 +97,10 @@ class Player {
   bool ok_ = false;
 };
 
-// Argument 0: without the host's vector unit.
+// Argument 1: as the sound is heard; 0: the same without the host's vector
+// unit; 2: a headless run's card, which nobody listens to (nothing mixed).
 void BM_PlayerAndCard(benchmark::State& state) {
-  Player p(SongMxm(), state.range(0) != 0);
+  Player p(SongMxm(), state.range(0) != 0, state.range(0) != 2);
   if (!p.ok()) {
     state.SkipWithError("the module was not accepted");
     return;
@@ -112,7 +114,7 @@ void BM_PlayerAndCard(benchmark::State& state) {
   state.counters["port_accesses_per_music_s"] = static_cast<double>(p.PortAccesses() - accesses) / music;
   state.counters["rate_hz"] = p.Rate();
 }
-BENCHMARK(BM_PlayerAndCard)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlayerAndCard)->Arg(1)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
 #if HORIZON_HAVE_OPENMPT
 struct Openmpt {
