@@ -135,6 +135,7 @@ void RenderScene(benchmark::State& state) {
 }
 BENCHMARK(RenderScene<engine3d::DrawTriangleReference>)->Name("RenderScene/reference")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
 BENCHMARK(RenderScene<engine3d::DrawTriangleFast>)->Name("RenderScene/fast")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
+BENCHMARK(RenderScene<engine3d::DrawTriangleScalar>)->Name("RenderScene/scalar")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
 
 void TransformVertices(benchmark::State& state) {
   SetUpWorld();

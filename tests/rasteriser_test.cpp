@@ -250,37 +250,47 @@ class TriangleSource {
   uint32_t state_ = 12345;
 };
 
+// The fast build's forms: the one the CPU picks (sixteen pixels at a time
+// where it has AVX-512) and the one-at-a-time loop, which runs elsewhere.
+using DrawFn = void (*)(Vertex, Vertex, Vertex);
+const struct {
+  const char* name;
+  DrawFn draw;
+} kFastForms[] = {{"fast", DrawTriangleFast}, {"scalar", DrawTriangleScalar}};
+
 TEST_F(Rasteriser, FastSpanLoopMatchesReference) {
   std::vector<uint16_t> frame(kScreenPixels);
   std::vector<int32_t> depth(kScreenPixels);
-  for (int round = 0; round < 2; ++round) {
-    const bool wild = round == 1;
-    TriangleSource src;
-    Raster = {};
-    ClearZBuffer();
-    ClearFrame();
-    for (int i = 0; i < 3000; ++i) {
-      const Vertex a = src.Corner(wild), b = src.Corner(wild), c = src.Corner(wild);
-      DrawTriangleReference(a, b, c);
-    }
-    std::copy(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, frame.begin());
-    std::copy(arena().ZBuffer, arena().ZBuffer + kScreenPixels, depth.begin());
-    const RasteriserState reference = Raster;
+  for (const auto& form : kFastForms) {
+    for (int round = 0; round < 2; ++round) {
+      const bool wild = round == 1;
+      TriangleSource src;
+      Raster = {};
+      ClearZBuffer();
+      ClearFrame();
+      for (int i = 0; i < 3000; ++i) {
+        const Vertex a = src.Corner(wild), b = src.Corner(wild), c = src.Corner(wild);
+        DrawTriangleReference(a, b, c);
+      }
+      std::copy(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, frame.begin());
+      std::copy(arena().ZBuffer, arena().ZBuffer + kScreenPixels, depth.begin());
+      const RasteriserState reference = Raster;
 
-    src = TriangleSource();
-    Raster = {};
-    ClearZBuffer();
-    ClearFrame();
-    for (int i = 0; i < 3000; ++i) {
-      const Vertex a = src.Corner(wild), b = src.Corner(wild), c = src.Corner(wild);
-      DrawTriangleFast(a, b, c);
+      src = TriangleSource();
+      Raster = {};
+      ClearZBuffer();
+      ClearFrame();
+      for (int i = 0; i < 3000; ++i) {
+        const Vertex a = src.Corner(wild), b = src.Corner(wild), c = src.Corner(wild);
+        form.draw(a, b, c);
+      }
+      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << form.name << " wild " << wild;
+      EXPECT_TRUE(std::equal(depth.begin(), depth.end(), arena().ZBuffer)) << form.name << " wild " << wild;
+      EXPECT_EQ(Raster.du, reference.du);
+      EXPECT_EQ(Raster.dz, reference.dz);
+      if (!wild) EXPECT_GT(CoveredCount(), 10000);
+      ExpectMarginsUntouched();
     }
-    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << "wild " << wild;
-    EXPECT_TRUE(std::equal(depth.begin(), depth.end(), arena().ZBuffer)) << "wild " << wild;
-    EXPECT_EQ(Raster.du, reference.du);
-    EXPECT_EQ(Raster.dz, reference.dz);
-    if (!wild) EXPECT_GT(CoveredCount(), 10000);
-    ExpectMarginsUntouched();
   }
 }
 
@@ -295,11 +305,13 @@ TEST_F(Rasteriser, FastSpanLoopMatchesReferenceOnTorusFrames) {
     ClearFrame();
     RenderSceneUsing(DrawTriangleReference);
     std::copy(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, frame.begin());
-    ClearZBuffer();
-    ClearFrame();
-    RenderSceneUsing(DrawTriangleFast);
-    EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << "record " << record;
-    EXPECT_GT(CoveredCount(), kScreenPixels / 2) << "record " << record;
+    for (const auto& form : kFastForms) {
+      ClearZBuffer();
+      ClearFrame();
+      RenderSceneUsing(form.draw);
+      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << form.name << " record " << record;
+      EXPECT_GT(CoveredCount(), kScreenPixels / 2) << "record " << record;
+    }
   }
 }
 

@@ -2,6 +2,13 @@
 
 #include <utility>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#define HORIZON_SPAN_AVX512 1
+#else
+#define HORIZON_SPAN_AVX512 0
+#endif
+
 #include "engine3d/fixed.h"
 #include "engine3d/scene.h"
 #include "framework/work_arena.h"
@@ -108,11 +115,49 @@ void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* text
 }
 #endif
 
+#if HORIZON_SPAN_AVX512
+// Sixteen pixels of a span at a time where the CPU has AVX-512 (checked at
+// start-up): the depth test gives a mask, and only the pixels it lets
+// through are read from the texture and written, as the loop above does one
+// by one; most spans end within one step, with no branch per pixel. Lane k
+// starts at the start values plus k steps (wrapping as the adds do). A
+// texel is read as the 32-bit word at its address and its low half kept:
+// the word's other half lies within the texture's buffer, whose room runs
+// past 128 KB.
+#define HORIZON_WIDE [[gnu::target("avx512f,avx512bw,avx512vl")]]
+HORIZON_WIDE void PixelLoopWide(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  __m512i z = _mm512_add_epi32(_mm512_set1_epi32(s.z), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.dz)));
+  __m512i u = _mm512_add_epi32(_mm512_set1_epi32(s.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.du)));
+  __m512i v = _mm512_add_epi32(_mm512_set1_epi32(s.v), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.dv)));
+  const __m512i dz = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dz) << 4));
+  const __m512i du = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.du) << 4));
+  const __m512i dv = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dv) << 4));
+  const __m512i rowBits = _mm512_set1_epi32(0xff00), columnBits = _mm512_set1_epi32(0xff);
+  for (int32_t j = 0; j < s.count; j += 16) {
+    const int32_t left = s.count - j;
+    const __mmask16 span = left >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << left) - 1);
+    const __m512i depth = _mm512_maskz_loadu_epi32(span, s.depth + j);
+    const __mmask16 take = _mm512_mask_cmple_epi32_mask(span, z, depth);
+    if (take != 0) {
+      _mm512_mask_storeu_epi32(s.depth + j, take, z);
+      const __m512i texel = _mm512_or_si512(_mm512_and_si512(v, rowBits),
+                                            _mm512_and_si512(_mm512_maskz_srli_epi32(0xffff, u, 8), columnBits));
+      const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), take, texel, texture, 2);
+      _mm256_mask_storeu_epi16(s.pixel + j, take, _mm512_maskz_cvtepi32_epi16(0xffff, words));
+    }
+    z = _mm512_add_epi32(z, dz);
+    u = _mm512_add_epi32(u, du);
+    v = _mm512_add_epi32(v, dv);
+  }
+}
+#endif
+
 using PixelLoop = void (*)(const SpanPixels&, const SpanSteps&, const uint16_t*);
 
 // One row between sides A and B; `depth` and `pixel` are the row's first entries.
 template <PixelLoop Loop>
-inline void Span(const EdgeSide& a, const EdgeSide& b, bool clipped, const SpanSteps& d, int32_t* depth,
+[[gnu::always_inline]] inline void Span(const EdgeSide& a, const EdgeSide& b, bool clipped, const SpanSteps& d, int32_t* depth,
                  uint16_t* pixel, const uint16_t* texture) {
   const bool aLeft = a.x <= b.x;
   const EdgeSide& left = aLeft ? a : b;
@@ -169,7 +214,7 @@ void Step(EdgeSide& s, const EdgeSteps& e) {
 // P0-P2. The sides and steps are worked on in copies (which the compiler can
 // keep in registers) and stored back when the rows are done.
 template <PixelLoop Loop>
-void Rows(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+[[gnu::always_inline]] inline void Rows(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
   EdgeSide a = r.a, b = r.b;
   const EdgeSteps stepA = ea, stepB = r.e02;
   const SpanSteps d{r.du, r.dv, r.dz, static_cast<uint32_t>(r.dv) << 16, static_cast<uint16_t>(r.du)};
@@ -190,7 +235,22 @@ void Rows(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* 
 // The last row a half may run to (exclusive).
 int32_t RowEnd(int32_t y) { return y >= kScreenHeight + 1 ? kScreenHeight : y; }
 
+// The rows of one build of the span loop, out of line.
 template <PixelLoop Loop>
+void RowsUsing(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+  Rows<Loop>(r, end, ea, texture);
+}
+#if HORIZON_SPAN_AVX512
+HORIZON_WIDE void RowsWide(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+  Rows<PixelLoopWide>(r, end, ea, texture);
+}
+const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vl");
+#endif
+
+using RowsOf = void (*)(RasteriserState&, int32_t, const EdgeSteps&, const uint16_t*);
+
+template <RowsOf Rows>
 void Draw(Vertex p0, Vertex p1, Vertex p2) {
   RasteriserState& r = Raster;
   if (p0.z <= 0 && p1.z <= 0 && p2.z <= 0) return;
@@ -225,19 +285,19 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
     if (p1.y < 0) {
       r.a = AtRowZero(p1, r.e12);
       SpanGradients();
-      Rows<Loop>(r, RowEnd(p2.y), r.e12, texture);
+      Rows(r, RowEnd(p2.y), r.e12, texture);
       return;
     }
     r.a = AtRowZero(p0, r.e01);
   }
   SpanGradients();
 
-  Rows<Loop>(r, RowEnd(p1.y), r.e01, texture);
+  Rows(r, RowEnd(p1.y), r.e01, texture);
   r.row = p1.y;
   r.a = At(p1);  // side A restarts exactly at P1; side B keeps its stepped values
 
   if (r.row >= kScreenHeight + 1) return;
-  Rows<Loop>(r, RowEnd(p2.y), r.e12, texture);
+  Rows(r, RowEnd(p2.y), r.e12, texture);
 }
 
 }  // namespace
@@ -272,14 +332,25 @@ void SpanGradients() {
   r.dz = gradient(r.e02.z, r.p0.z, r.p1.z);
 }
 
-void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<PixelLoopReference>(p0, p1, p2); }
-void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2) { Draw<PixelLoopFast>(p0, p1, p2); }
+void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopReference>>(p0, p1, p2); }
+
+void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopFast>>(p0, p1, p2); }
+
+void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2) {
+#if HORIZON_SPAN_AVX512
+  if (kHaveAvx512) {
+    Draw<RowsWide>(p0, p1, p2);
+    return;
+  }
+#endif
+  DrawTriangleScalar(p0, p1, p2);
+}
 
 void DrawTriangle(Vertex p0, Vertex p1, Vertex p2) {
 #ifdef HORIZON_REFERENCE
-  Draw<PixelLoopReference>(p0, p1, p2);
+  DrawTriangleReference(p0, p1, p2);
 #else
-  Draw<PixelLoopFast>(p0, p1, p2);
+  DrawTriangleFast(p0, p1, p2);
 #endif
 }
 

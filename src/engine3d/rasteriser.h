@@ -55,8 +55,11 @@ void SpanGradients();
 
 // The two builds of the span loops, selectable by name for the comparison
 // test and the benchmark; DrawTriangle uses the fast one unless the build
-// asks for the reference.
+// asks for the reference. The fast build takes sixteen pixels of a span at a
+// time where the CPU has AVX-512 (checked at start-up) and one at a time
+// elsewhere; DrawTriangleScalar is the one-at-a-time form on any CPU.
 void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2);
 void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2);
+void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2);
 
 }  // namespace engine3d
