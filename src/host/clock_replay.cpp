@@ -390,7 +390,14 @@ bool ClockReplay::Rehearse(const std::function<void(ClockReplay&)>& run, std::st
   for (int round = 0; round < kMaxRehearsals; ++round) {
     Outcome out;
     if (!RunRehearsal(run, out, error)) return false;
-    if (out.waits != waits_) {
+    // Past the first difference the run no longer follows the log, and its
+    // waits there may swing between two counts from one rehearsal to the next
+    // for ever: only those up to the difference have to settle.
+    const size_t upTo = out.firstMismatch == SIZE_MAX ? SIZE_MAX : out.firstMismatch + 1;
+    const auto settling = [upTo](const std::vector<uint32_t>& w) {
+      return std::vector<uint32_t>(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(upTo, w.size())));
+    };
+    if (settling(out.waits) != settling(waits_)) {
       waits_ = std::move(out.waits);
       continue;
     }
