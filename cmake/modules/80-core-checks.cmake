@@ -6,8 +6,10 @@ if(HORIZON_TESTS)
   add_test(NAME include_graph_acyclic COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-graph ${CMAKE_SOURCE_DIR})
   get_target_property(core_options horizon_core COMPILE_OPTIONS)
   set(core_code_flags)
+  # The sanitizers and the frame pointer they keep for their stack traces are
+  # not the DOS program's code generation (the i486 loops' asm needs ebp).
   foreach(option ${core_options})
-    if(option MATCHES "^-f" AND NOT option MATCHES "sanitize")
+    if(option MATCHES "^-f" AND NOT option MATCHES "sanitize|omit-frame-pointer")
       list(APPEND core_code_flags ${option})
     endif()
   endforeach()
