@@ -228,12 +228,11 @@ BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("form")->Arg(0)->Arg(1)->Arg(2
 
 void BM_DrawFlowerTunnel(benchmark::State& state) {
   auto& a = Arena();
-  const bool fast = state.range(0) != 0;
+  const auto form = state.range(0) != 0 ? parts::fast::DrawFlowerTunnel : parts::reference::DrawFlowerTunnel;
   const auto* textures = reinterpret_cast<const uint8_t*>(a.NebulaTexture);
   parts::FlowerView v;
   for (auto _ : state) {
-    fast ? parts::fast::DrawFlowerTunnel(a.FrameBuffer, a.FlowerTable, textures, v.wx, v.wy, v.s)
-         : parts::reference::DrawFlowerTunnel(a.FrameBuffer, a.FlowerTable, textures, v.wx, v.wy, v.s);
+    form(a.FrameBuffer, a.FlowerTable, textures, v.wx, v.wy, v.s);
     benchmark::ClobberMemory();
     parts::BounceView(v);
     v.s = (v.s + parts::kFlowerScrollStep) & parts::kFlowerScrollMask;

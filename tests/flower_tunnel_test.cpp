@@ -99,7 +99,7 @@ TEST_F(FlowerWindowTest, EveryPixelReadsItsEntry) {
   struct Case { int32_t wx, wy; };
   const Case cases[] = {{160, 100}, {0, 0}, {320, 200}, {320, 0}, {0, 200}, {1, 137}, {319, 80}};
   for (const Case& c : cases) {
-    for (auto draw : {reference::DrawFlowerTunnel, fast::DrawFlowerTunnelWide, fast::DrawFlowerTunnelNarrow}) {
+    for (auto draw : {reference::DrawFlowerTunnel, fast::DrawFlowerTunnel}) {
       draw(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, 0);
       for (int r = 0; r < 200; ++r)
         for (int col = 0; col < 320; ++col) {
@@ -124,11 +124,8 @@ TEST_F(FlowerTunnelTest, FastAndReferenceAgreeOverTheWholeScroll) {
   const Case cases[] = {{160, 100, 0}, {0, 0, 516}, {320, 200, 262140}, {320, 80, 131072}, {7, 199, 131068}};
   for (const Case& c : cases) {
     reference::DrawFlowerTunnel(want.data(), arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
-    for (auto draw : {fast::DrawFlowerTunnelWide, fast::DrawFlowerTunnelNarrow, fast::DrawFlowerTunnel}) {
-      std::fill(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
-      draw(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
-    }
+    fast::DrawFlowerTunnel(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
   }
 }
 

@@ -64,23 +64,13 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
 
 namespace fast {
 
-void DrawFlowerTunnelWide(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                          uint32_t s) {
-  const uint8_t* base = textures + s;
-  const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
-  for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth)
-    for (int c = 0; c < kWidth; c += 2) {  // two entries per 64-bit load, two pixels per 32-bit store
-      uint64_t e;
-      std::memcpy(&e, entries + c, sizeof e);
-      const uint32_t pair = Texel(base, static_cast<uint32_t>(e) & kEntryMask) |
-                            static_cast<uint32_t>(Texel(base, static_cast<uint32_t>(e >> 32) & kEntryMask)) << 16;
-      std::memcpy(fb + c, &pair, sizeof pair);
-    }
-}
-
 namespace {
 
-// Rows of the narrow form, from row `first` of the window.
+// Rows of the picture from row `first` of the window: one entry per 32-bit
+// read and one 16-bit store per pixel, four per pass. Packing two texels for
+// one 32-bit store costs more instructions than the second store, on the
+// i486 (where a 64-bit read of two entries is two reads and two registers)
+// and on x86-64 alike.
 void FlowerRows(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy, uint32_t s,
                 int first, int rows) {
   const uint8_t* base = textures + s;
@@ -97,11 +87,8 @@ void FlowerRows(uint16_t* fb, const uint32_t* table, const uint8_t* textures, in
 
 }  // namespace
 
-// Without 64-bit registers (the i486 splits a 64-bit read in two and spends
-// registers on it, and packing two texels costs more than a second store):
-// one entry per 32-bit read, one 16-bit store per pixel, four per pass.
-void DrawFlowerTunnelNarrow(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                            uint32_t s) {
+void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                      uint32_t s) {
   FlowerRows(fb, table, textures, wx, wy, s, 0, kHeight);
 }
 
@@ -123,15 +110,6 @@ void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t*
       std::memcpy(row + c, &sum, sizeof sum);
     }
   }
-}
-
-void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                      uint32_t s) {
-#if defined(__x86_64__) || defined(__aarch64__)
-  DrawFlowerTunnelWide(fb, table, textures, wx, wy, s);
-#else
-  DrawFlowerTunnelNarrow(fb, table, textures, wx, wy, s);
-#endif
 }
 
 }  // namespace fast

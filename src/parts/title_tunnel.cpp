@@ -142,6 +142,7 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
       for (int c = 0; c < kStrip; ++c) b[c + 1] = nebula[k[c]];
       // (e + columnWarp) is the entry with u warped; adding the row term and
       // keeping 16 bits warps v modulo 256.
+#pragma GCC unroll 4
       for (int c = 0; c < kStrip; ++c) {
         const uint32_t e = m[c];
         p[c] = marble[static_cast<uint16_t>(e + columnWarp[e & 0xFFu] + rowWarp[b[c] & 0xFFu])];

@@ -79,21 +79,15 @@ void DrawTitleTunnelPairs(uint16_t* fb);
 // The one of them this CPU runs faster: the strips where the compiler has
 // vector lanes, the pairs elsewhere.
 void DrawTitleTunnel(uint16_t* fb);
-// Row by row from a row pointer into the table, two entries per 64-bit read
-// and two pixels per 32-bit store.
-void DrawFlowerTunnelWide(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                          uint32_t s);
-// The same with one entry per 32-bit read and a store per pixel.
-void DrawFlowerTunnelNarrow(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                            uint32_t s);
-// The narrow form row by row, each row at once given the marble layer (the
-// 640-entry rows of `window`, texels of `texture` at entry + phase) with
-// the saturating add on pixel pairs.
-void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                             uint32_t s, const uint16_t* window, const uint16_t* texture, uint16_t phase);
-// The wide form on 64-bit CPUs, the narrow one elsewhere.
+// Row by row from a row pointer into the table, one entry per 32-bit read
+// and a store per pixel.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
+// The same rows, each at once given the marble layer (the 640-entry rows of
+// `window`, texels of `texture` at entry + phase) with the saturating add on
+// pixel pairs: the part's two layers where the CPU has no vector unit.
+void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                             uint32_t s, const uint16_t* window, const uint16_t* texture, uint16_t phase);
 }  // namespace fast
 
 // --- twin tunnel ---
