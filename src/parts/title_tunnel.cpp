@@ -141,7 +141,8 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
       b[0] = first == 0 ? 0 : nebula[static_cast<uint16_t>(disc[first - 1] + phase)];
       for (int c = 0; c < kStrip; ++c) b[c + 1] = nebula[k[c]];
       // (e + columnWarp) is the entry with u warped; adding the row term and
-      // keeping 16 bits warps v modulo 256.
+      // keeping 16 bits warps v modulo 256. Unrolled: the count and the test
+      // were a fifth of the loop's instructions.
 #pragma GCC unroll 4
       for (int c = 0; c < kStrip; ++c) {
         const uint32_t e = m[c];
