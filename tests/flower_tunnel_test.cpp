@@ -129,36 +129,6 @@ TEST_F(FlowerTunnelTest, FastAndReferenceAgreeOverTheWholeScroll) {
   }
 }
 
-// The rows with the marble layer (the DOS build's form) against the two
-// reference passes: the flower, then AddTunnelLayer's scrolled layer, at
-// windows and phases out to their limits; the part's own call as well.
-TEST_F(FlowerTunnelTest, RowsWithTheLayerEqualTheTwoPasses) {
-  BuildFlowerTable();
-  Noise(arena().NebulaTexture, 3 * 135168 / 2, 11);
-  struct Case { int32_t wx, wy; uint32_t s; int32_t viewX, viewY; uint8_t phaseU, phaseV; };
-  const Case cases[] = {{160, 100, 0, 85, 100, 0, 0},       {0, 0, 516, 12, 27, 255, 254},
-                        {320, 200, 262140, 158, 173, 1, 2}, {320, 80, 131072, 0, 0, 200, 17},
-                        {7, 199, 131068, 160, 200, 99, 3}};
-  for (const Case& c : cases) {
-    precalc::ViewX = c.viewX;
-    precalc::ViewY = c.viewY;
-    precalc::PhaseU = c.phaseU;
-    precalc::PhaseV = c.phaseV;
-    const uint16_t* window = arena().LargeTunnelMap + 640 * c.viewY + 2 * c.viewX;
-    reference::DrawFlowerTunnel(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
-    precalc::reference::ScrolledLayer(window, arena().MarbleTexture);
-    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture);
-    std::fill(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
-    fast::DrawFlowerRowsWithLayer(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s, window,
-                                  arena().MarbleTexture, static_cast<uint16_t>(c.phaseV << 8 | c.phaseU));
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
-    gFlowerView = {c.wx, c.wy, 1, 1, c.s};
-    DrawFlowerTunnelWithLayer();
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "the part's call";
-    EXPECT_EQ(gFlowerView.s, (c.s + kFlowerScrollStep) & kFlowerScrollMask);
-  }
-}
-
 // The centre of the flower (entry 0) lies at column wx + 1, row wy - 80 and
 // shows the texel at byte offset s.
 TEST_F(FlowerTunnelTest, CentreShowsTheTexelAtTheScroll) {

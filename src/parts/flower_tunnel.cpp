@@ -7,7 +7,6 @@
 #include "framework/work_arena.h"
 #include "parts/flower_table.h"
 #include "parts/parts.h"
-#include "parts/pixel_pair.h"
 #include "parts/tunnel_cycle.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
@@ -27,8 +26,6 @@ constexpr int32_t kLeftColumn = 319;
 // is even and below 131072. A table overwritten by a later part could hold
 // anything; the mask keeps every read inside the texture run regardless.
 constexpr uint32_t kEntryMask = 0x1FFFE;
-// LargeTunnelMap, as the marble layer reads it: 640 entries a row.
-constexpr int32_t kLayerMapWidth = 640;
 
 inline uint16_t Texel(const uint8_t* textures, uint32_t offset) {
   uint16_t v;
@@ -64,52 +61,21 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
 
 namespace fast {
 
-namespace {
-
-// Rows of the picture from row `first` of the window: one entry per 32-bit
-// read and one 16-bit store per pixel, four per pass. Packing two texels for
-// one 32-bit store costs more instructions than the second store, on the
-// i486 (where a 64-bit read of two entries is two reads and two registers)
-// and on x86-64 alike.
-void FlowerRows(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy, uint32_t s,
-                int first, int rows) {
+// One entry per 32-bit read and one 16-bit store per pixel, four per pass.
+// Packing two texels for one 32-bit store costs more instructions than the
+// second store, on the i486 (where a 64-bit read of two entries is two reads
+// and two registers) and on x86-64 alike.
+void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                      uint32_t s) {
   const uint8_t* base = textures + s;
-  const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy + first) + (kLeftColumn - wx);
-  fb += kWidth * first;
-  for (int r = 0; r < rows; ++r, entries += kFlowerColumns, fb += kWidth)
+  const uint32_t* entries = table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
+  for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth)
     for (int c = 0; c < kWidth; c += 4) {
       fb[c] = Texel(base, entries[c] & kEntryMask);
       fb[c + 1] = Texel(base, entries[c + 1] & kEntryMask);
       fb[c + 2] = Texel(base, entries[c + 2] & kEntryMask);
       fb[c + 3] = Texel(base, entries[c + 3] & kEntryMask);
     }
-}
-
-}  // namespace
-
-void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                      uint32_t s) {
-  FlowerRows(fb, table, textures, wx, wy, s, 0, kHeight);
-}
-
-// Each row's flower texels, then the marble layer's texels added to them on
-// pixel pairs while the row is fresh; the layer is AddTunnelLayer's: entry
-// (c, r) of the window, scrolled by the phase word.
-void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                             uint32_t s, const uint16_t* window, const uint16_t* texture, uint16_t phase) {
-  for (int r = 0; r < kHeight; ++r, window += kLayerMapWidth) {
-    FlowerRows(fb, table, textures, wx, wy, s, r, 1);
-    uint16_t* row = fb + kWidth * r;
-    for (int c = 0; c < kWidth; c += 2) {  // two map entries per read, two pixels per add
-      uint32_t entries, pixels;
-      std::memcpy(&entries, window + c, sizeof entries);
-      std::memcpy(&pixels, row + c, sizeof pixels);
-      const uint32_t texels = texture[static_cast<uint16_t>(entries + phase)] |
-                              static_cast<uint32_t>(texture[static_cast<uint16_t>((entries >> 16) + phase)]) << 16;
-      const uint32_t sum = AddSaturatePair(texels, pixels);
-      std::memcpy(row + c, &sum, sizeof sum);
-    }
-  }
 }
 
 }  // namespace fast
@@ -128,21 +94,6 @@ void DrawFlowerTunnel() {
   v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;  // per frame, whatever FrameStep is
 }
 
-void DrawFlowerTunnelWithLayer() {
-#if defined(HORIZON_REFERENCE) || defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-  DrawFlowerTunnel();
-  precalc::AddTunnelLayer(framework::gArena.MarbleTexture);
-#else
-  const framework::WorkArena& arena = framework::gArena;
-  FlowerView& v = gFlowerView;
-  const uint16_t* window = arena.LargeTunnelMap + kLayerMapWidth * precalc::ViewY + 2 * precalc::ViewX;
-  fast::DrawFlowerRowsWithLayer(arena.FrameBuffer, arena.FlowerTable,
-                                reinterpret_cast<const uint8_t*>(arena.NebulaTexture), v.wx, v.wy, v.s, window,
-                                arena.MarbleTexture, static_cast<uint16_t>(precalc::PhaseV << 8 | precalc::PhaseU));
-  v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;
-#endif
-}
-
 void RunFlowerTunnel(TunnelCycle& cycle) {
   cycle.Start(false);  // the first FrameStep counts from the previous part's last frame
   uint32_t t = 0;
@@ -153,7 +104,8 @@ void RunFlowerTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t, 23.0) + 85;
     precalc::ViewY = SwayCos(t, 13.0) + 100;
-    DrawFlowerTunnelWithLayer();
+    DrawFlowerTunnel();
+    precalc::AddTunnelLayer(framework::gArena.MarbleTexture);
     video::DissolveApply();
     const uint32_t steps = cycle.Wait(kFlowerDivisor);
     t += steps;

@@ -58,9 +58,6 @@ void BounceView(FlowerView& view);
 // FlowerTable through the window at (wx, wy), texels from the run of texture
 // buffers from NebulaTexture on, shifted by s; then s advances by 516 bytes.
 void DrawFlowerTunnel();
-// DrawFlowerTunnel, then AddTunnelLayer with MarbleTexture: the part's two
-// layers (in one pass of rows where the CPU has no vector unit).
-void DrawFlowerTunnelWithLayer();
 
 // Both builds of the two per-frame loops (tests and benchmark compare them).
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.
@@ -83,11 +80,6 @@ void DrawTitleTunnel(uint16_t* fb);
 // and a store per pixel.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
-// The same rows, each at once given the marble layer (the 640-entry rows of
-// `window`, texels of `texture` at entry + phase) with the saturating add on
-// pixel pairs: the part's two layers where the CPU has no vector unit.
-void DrawFlowerRowsWithLayer(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
-                             uint32_t s, const uint16_t* window, const uint16_t* texture, uint16_t phase);
 }  // namespace fast
 
 // --- twin tunnel ---
