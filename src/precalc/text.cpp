@@ -36,36 +36,28 @@ void DrawGlyph(const uint8_t* font, int g, int left) {
   }
 }
 
-// The same for a glyph wholly inside the picture: every pixel of a glyph row
-// is stored, the ink's mask choosing between the new value and the old one,
-// so that the loop vectorises.
-template <bool kInverted>
+enum class Form { kReference, kLanes, kInk };
+
+// The same for a glyph wholly inside the picture. kLanes: every pixel of a
+// glyph row is stored, the ink's mask choosing between the new value and the
+// old one, so that the loop vectorises; kInk (no vector unit): a test per ink
+// byte and a store only under the ink.
+template <bool kInverted, Form kForm>
 void DrawGlyphInside(const uint8_t* font, int g, int left) {
   uint16_t* fb = framework::gArena.FrameBuffer;
   for (int y = 0; y < data::kTitleFontHeight; ++y) {
     const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
     uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
     for (int x = 0; x < kAdvance; ++x) {
-      const uint16_t mask = static_cast<uint16_t>(-static_cast<uint16_t>(ink[x] != 0));
-      p[x] = static_cast<uint16_t>((Inked<kInverted>(p[x]) & mask) | (p[x] & ~mask));
+      if constexpr (kForm == Form::kInk) {
+        if (ink[x] != 0) p[x] = Inked<kInverted>(p[x]);
+      } else {
+        const uint16_t mask = static_cast<uint16_t>(-static_cast<uint16_t>(ink[x] != 0));
+        p[x] = static_cast<uint16_t>((Inked<kInverted>(p[x]) & mask) | (p[x] & ~mask));
+      }
     }
   }
 }
-
-// The same without a vector unit: a test per ink byte and a store only
-// under the ink.
-template <bool kInverted>
-void DrawGlyphInsideInk(const uint8_t* font, int g, int left) {
-  uint16_t* fb = framework::gArena.FrameBuffer;
-  for (int y = 0; y < data::kTitleFontHeight; ++y) {
-    const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
-    uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
-    for (int x = 0; x < kAdvance; ++x)
-      if (ink[x] != 0) p[x] = Inked<kInverted>(p[x]);
-  }
-}
-
-enum class Form { kReference, kLanes, kInk };
 
 template <bool kInverted, Form kForm>
 void Draw(const uint8_t* font) {
@@ -78,8 +70,7 @@ void Draw(const uint8_t* font) {
     const int left = TextX + kAdvance * i;
     const bool inside = left >= 0 && left + kAdvance <= kPictureWidth && TextY >= 0 &&
                         TextY + data::kTitleFontHeight <= kPictureHeight;
-    if (kForm == Form::kLanes && inside) DrawGlyphInside<kInverted>(font, g, left);
-    else if (kForm == Form::kInk && inside) DrawGlyphInsideInk<kInverted>(font, g, left);
+    if (kForm != Form::kReference && inside) DrawGlyphInside<kInverted, kForm>(font, g, left);
     else DrawGlyph<kInverted>(font, g, left);
   }
 }
