@@ -97,20 +97,28 @@ void DrawLayerStack(const LayerStack& s);
 // Copies back only the rows the inset changed.
 void DrawInset();
 
-// pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
-// compiler vectorises (shared with the parts' own layer loops); without a
-// vector unit, two pixels to a 32-bit word.
-inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
 #if HORIZON_LAYER_PAIRS
+// pixels[i] <- kCombine(texels[i], pixels[i]) for i < n, two to a 32-bit word.
+template <uint32_t (*kCombine)(uint32_t, uint32_t)>
+inline void CombinePairs(uint16_t* pixels, const uint16_t* texels, int n) {
   int i = 0;
   for (; i + 2 <= n; i += 2) {
     uint32_t a, b;
     std::memcpy(&a, texels + i, sizeof a);
     std::memcpy(&b, pixels + i, sizeof b);
-    b = AddSaturatePair(a, b);
+    b = kCombine(a, b);
     std::memcpy(pixels + i, &b, sizeof b);
   }
-  if (i < n) pixels[i] = static_cast<uint16_t>(AddSaturatePair(texels[i], pixels[i]));
+  if (i < n) pixels[i] = static_cast<uint16_t>(kCombine(texels[i], pixels[i]));
+}
+#endif
+
+// pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
+// compiler vectorises (shared with the parts' own layer loops); without a
+// vector unit, two pixels to a 32-bit word.
+inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
+#if HORIZON_LAYER_PAIRS
+  CombinePairs<AddSaturatePair>(pixels, texels, n);
 #else
   // The fields' sums below their top bits cannot leave the field; the top
   // bit's carry is the majority of the two top bits and the carry into it.
@@ -126,18 +134,10 @@ inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
 #endif
 }
 
-// pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, vectorised alike.
+// pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, alike.
 inline void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
 #if HORIZON_LAYER_PAIRS
-  int i = 0;
-  for (; i + 2 <= n; i += 2) {
-    uint32_t a, b;
-    std::memcpy(&a, texels + i, sizeof a);
-    std::memcpy(&b, pixels + i, sizeof b);
-    b = AverageMixPair(a, b);
-    std::memcpy(pixels + i, &b, sizeof b);
-  }
-  if (i < n) pixels[i] = AverageMix(texels[i], pixels[i]);
+  CombinePairs<AverageMixPair>(pixels, texels, n);
 #else
   // Both masked values are even, so halving each before the sum loses
   // nothing, and the sum then fits in 16 bits.
