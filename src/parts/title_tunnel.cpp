@@ -95,6 +95,82 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
     return static_cast<uint32_t>(v);
   };
   const uint16_t phase = PhaseWord();
+#if defined(__i386__) && defined(__GNUC__) && !defined(__PIC__)
+  // The i486 (the DOS program), written out: the compiler's allocation of the
+  // loop below spills the phase, w and the low sum and zero-extends every
+  // texel by two instructions, some 67 a pair against 51 here. Six registers:
+  // the arena's base, one index counting the pairs' bytes up to zero, the
+  // pair of disc texels (b), the pair of marble texels (a) and two more; the
+  // warp tables lie at fixed addresses, the previous pair of disc texels (its
+  // byte 2 is w's byte for the next pair's first pixel) and the picture's end
+  // in memory. The saturating add is AddSaturatePair on those four.
+  static Warps warps;
+  warps = Warps();
+  const uint32_t phase32 = phase;
+  uint32_t last = 0;  // w = 0 before the frame's first pixel
+  uint8_t* const fbEnd = reinterpret_cast<uint8_t*>(fb + kPixels);
+  int32_t i = -2 * kPixels;
+  uint32_t a, b, x, y;
+  asm volatile(
+      "1:\n\t"
+      "movl %[phase], %[a]\n\t"
+      "addw %c[disc2](%[base],%[i]), %w[a]\n\t"
+      "movzwl %c[neb](%[base],%[a],2), %[b]\n\t"
+      "shll $16, %[b]\n\t"
+      "movl %[phase], %[a]\n\t"
+      "addw %c[disc](%[base],%[i]), %w[a]\n\t"
+      "movw %c[neb](%[base],%[a],2), %w[b]\n\t"
+      "movzbl %c[tun](%[base],%[i]), %[x]\n\t"
+      "movl %c[col](,%[x],4), %[x]\n\t"
+      "movzbl 2+%[last], %[y]\n\t"
+      "addl %c[row](,%[y],4), %[x]\n\t"
+      "addw %c[tun](%[base],%[i]), %w[x]\n\t"
+      "movzwl %w[x], %[x]\n\t"
+      "movzwl %c[mar](%[base],%[x],2), %[a]\n\t"
+      "movzbl %c[tun2](%[base],%[i]), %[x]\n\t"
+      "movl %c[col](,%[x],4), %[x]\n\t"
+      "movzbl %b[b], %[y]\n\t"
+      "addl %c[row](,%[y],4), %[x]\n\t"
+      "addw %c[tun2](%[base],%[i]), %w[x]\n\t"
+      "movzwl %w[x], %[x]\n\t"
+      "movzwl %c[mar](%[base],%[x],2), %[x]\n\t"
+      "shll $16, %[x]\n\t"
+      "orl %[x], %[a]\n\t"
+      "movl %[b], %[last]\n\t"
+      "movl %[a], %[x]\n\t"
+      "andl $0x7BEF7BEF, %[x]\n\t"
+      "movl %[b], %[y]\n\t"
+      "andl $0x7BEF7BEF, %[y]\n\t"
+      "addl %[y], %[x]\n\t"             // low
+      "movl %[a], %[y]\n\t"
+      "andl %[b], %[y]\n\t"             // both
+      "xorl %[b], %[a]\n\t"             // odd
+      "movl %[a], %[b]\n\t"
+      "andl %[x], %[b]\n\t"
+      "orl %[b], %[y]\n\t"
+      "andl $0x84108410, %[y]\n\t"      // carry
+      "andl $0x84108410, %[a]\n\t"
+      "xorl %[a], %[x]\n\t"             // sum
+      "leal (%[y],%[y]), %[a]\n\t"
+      "movl %[y], %[b]\n\t"
+      "andl $0x80108010, %[b]\n\t"
+      "shrl $4, %[b]\n\t"
+      "andl $0x04000400, %[y]\n\t"
+      "shrl $5, %[y]\n\t"
+      "subl %[b], %[a]\n\t"
+      "subl %[y], %[a]\n\t"
+      "orl %[a], %[x]\n\t"
+      "movl %[fbEnd], %[a]\n\t"
+      "movl %[x], (%[a],%[i])\n\t"
+      "addl $4, %[i]\n\t"
+      "jnz 1b"
+      : [i] "+r"(i), [a] "=&r"(a), [b] "=&q"(b), [x] "=&r"(x), [y] "=&r"(y), [last] "+m"(last)
+      : [base] "r"(base), [phase] "m"(phase32), [fbEnd] "m"(fbEnd), [disc] "i"(kDisc + 2 * kPixels),
+        [disc2] "i"(kDisc + 2 * kPixels + 2), [tun] "i"(kTunnel + 2 * kPixels), [tun2] "i"(kTunnel + 2 * kPixels + 2),
+        [neb] "i"(kNebula), [mar] "i"(kMarble), [col] "i"(warps.column), [row] "i"(warps.row)
+      : "cc", "memory");
+  (void)word;
+#else
   const Warps warps;
   const uint32_t* rowWarp = warps.row;
   const uint32_t* columnWarp = warps.column;
@@ -110,6 +186,7 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
     const uint32_t pair = AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
     std::memcpy(fb + p, &pair, sizeof pair);
   }
+#endif
 }
 
 // As the layers: in strips of columns, so that the marble texels of a row
