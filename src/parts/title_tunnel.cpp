@@ -64,7 +64,7 @@ struct Warps {
   // Warped u minus u, modulo 2^32: added to an entry it replaces u by the
   // warped u and leaves v alone.
   uint32_t column[256];
-  Warps() {
+  void Fill() {
     for (uint32_t x = 0; x < 256; ++x)
       row[x] = static_cast<uint32_t>(static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>((x & 31) + precalc::PhaseU)]))
                << 8;
@@ -104,8 +104,8 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
   // warp tables lie at fixed addresses, the previous pair of disc texels (its
   // byte 2 is w's byte for the next pair's first pixel) and the picture's end
   // in memory. The saturating add is AddSaturatePair on those four.
-  static Warps warps;
-  warps = Warps();
+  static Warps warps;  // no constructor: a plain static, no guard
+  warps.Fill();
   const uint32_t phase32 = phase;
   uint32_t last = 0;  // w = 0 before the frame's first pixel
   uint8_t* const fbEnd = reinterpret_cast<uint8_t*>(fb + kPixels);
@@ -171,7 +171,8 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
       : "cc", "memory");
   (void)word;
 #else
-  const Warps warps;
+  Warps warps;
+  warps.Fill();
   const uint32_t* rowWarp = warps.row;
   const uint32_t* columnWarp = warps.column;
 
@@ -201,7 +202,8 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
   const uint16_t* marble = arena.MarbleTexture;
   const uint16_t* nebula = arena.NebulaTexture;
   const uint16_t phase = PhaseWord();
-  const Warps warps;
+  Warps warps;
+  warps.Fill();
   const uint32_t* rowWarp = warps.row;
   const uint32_t* columnWarp = warps.column;
 
