@@ -164,9 +164,14 @@ void DrawStack(const LayerStack& s) {
         pair = TexelPair(warp.Texel(drawnTexture, drawn[c], c), warp.Texel(drawnTexture, drawn[c + 1], c + 1));
         if constexpr (kBase == StackBase::WarpedHalved) pair &= 0xF7DEF7DEu;
       }
-      if constexpr (kAdd)
-        pair = AddSaturatePair(pair, TexelPair(ScrolledTexel(addedTexture, added[c], phase),
-                                               ScrolledTexel(addedTexture, added[c + 1], phase)));
+      if constexpr (kAdd) {
+        // Both entries in one read; the high one's sum drops its carry out
+        // of the word, the low one's is cut to 16 bits.
+        uint32_t entries;
+        std::memcpy(&entries, added + c, sizeof entries);
+        pair = AddSaturatePair(pair, TexelPair(addedTexture[(entries + phase) & 0xFFFFu],
+                                               addedTexture[(entries + (uint32_t{phase} << 16)) >> 16]));
+      }
       if constexpr (kMix)
         pair = AverageMixPair(pair, TexelPair(warp.Texel(mixedTexture, mixed[c], c),
                                               warp.Texel(mixedTexture, mixed[c + 1], c + 1)));
