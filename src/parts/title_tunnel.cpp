@@ -5,7 +5,6 @@
 
 #include "framework/work_arena.h"
 #include "parts/parts.h"
-#include "parts/pixel_pair.h"
 #include "parts/tunnel_cycle.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
@@ -184,7 +183,7 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
     const uint32_t a0 = word(kMarble + 2 * static_cast<uint16_t>(e0 + columnWarp[e0 & 0xFFu] + rowWarp[w]));
     const uint32_t a1 = word(kMarble + 2 * static_cast<uint16_t>(e1 + columnWarp[e1 & 0xFFu] + rowWarp[b0 & 0xFFu]));
     w = b1 & 0xFFu;
-    const uint32_t pair = AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
+    const uint32_t pair = precalc::AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
     std::memcpy(fb + p, &pair, sizeof pair);
   }
 #endif
