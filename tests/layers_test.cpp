@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "precalc/lanes512.h"
+
 #include <random>
 #include <vector>
 
@@ -42,6 +44,7 @@ class LayerTest : public precalc_test::ArenaTest {
     return t;
   }
   uint16_t Pixel(int c, int r) { return arena().FrameBuffer[320 * r + c]; }
+  void FastAndReferenceAgree(fast::Lanes lanes);
 };
 
 TEST_F(LayerTest, WarpedColumnTermRunsFromTheRightEdge) {
@@ -211,9 +214,79 @@ TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
   }
 }
 
+#if defined(__x86_64__)
+// The AVX-512 pieces, 32 or 64 lanes to a call, for the test below.
+HORIZON_LANES512 void WideCombine(const uint16_t* a, const uint16_t* b, uint16_t* sum, uint16_t* mix) {
+  const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
+  _mm512_storeu_si512(sum, lanes512::AddSaturate565(x, y));
+  _mm512_storeu_si512(mix, lanes512::AverageMix565(x, y));
+}
+HORIZON_LANES512 void WideLookUps(const uint8_t* table, const uint8_t* bytes, uint8_t* looked, const uint16_t* words,
+                                  uint16_t* lowLooked) {
+  const lanes512::ByteTable t = lanes512::LoadByteTable(table);
+  _mm512_storeu_si512(looked, lanes512::LookUpBytes(t, _mm512_loadu_si512(bytes)));
+  _mm512_storeu_si512(lowLooked, lanes512::LookUpLowBytes(t, _mm512_loadu_si512(words)));
+}
+HORIZON_LANES512 void WideGather(const uint16_t* texture, const uint16_t* index, uint16_t* texels) {
+  _mm512_storeu_si512(texels, lanes512::GatherTexels(texture, _mm512_loadu_si512(index)));
+}
+
+// Against the per-pixel helpers over the saturation-edge pixels; the byte
+// tables over every index, each half of the table from both kinds of lane;
+// the gathers at both ends of a texture that is exactly 128 KB.
+TEST_F(LayerTest, WideLanesMatchThePlainForms) {
+  if (!lanes512::Available()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, VL, VBMI)";
+  std::vector<uint16_t> values;
+  for (uint16_t r : {0, 1, 15, 16, 30, 31})
+    for (uint16_t g : {0, 1, 31, 32, 62, 63})
+      for (uint16_t b : {0, 1, 15, 16, 30, 31}) values.push_back(static_cast<uint16_t>(r << 11 | g << 5 | b));
+  const size_t n = values.size();  // 216
+  for (size_t shift = 0; shift < n; ++shift)
+    for (size_t i = 0; i < n; i += 32) {
+      uint16_t a[32], b[32], sum[32], mix[32];
+      for (size_t k = 0; k < 32; ++k) a[k] = values[(i + k) % n], b[k] = values[(i + k + shift) % n];
+      WideCombine(a, b, sum, mix);
+      for (size_t k = 0; k < 32; ++k) {
+        ASSERT_EQ(sum[k], AddSaturate(a[k], b[k])) << std::hex << a[k] << " " << b[k];
+        ASSERT_EQ(mix[k], AverageMix(a[k], b[k])) << std::hex << a[k] << " " << b[k];
+      }
+    }
+  std::mt19937 rng(41);
+  uint8_t table[256];
+  for (uint8_t& t : table) t = static_cast<uint8_t>(rng());
+  for (int from = 0; from < 256; from += 64) {
+    uint8_t bytes[64], looked[64];
+    uint16_t words[32], lowLooked[32];
+    for (int k = 0; k < 64; ++k) bytes[k] = static_cast<uint8_t>(from + (k * 37) % 64);
+    for (int k = 0; k < 32; ++k) words[k] = static_cast<uint16_t>((rng() & 0xFF00) | bytes[2 * k + (from / 64) % 2]);
+    WideLookUps(table, bytes, looked, words, lowLooked);
+    for (int k = 0; k < 64; ++k) ASSERT_EQ(looked[k], table[bytes[k]]) << +bytes[k];
+    for (int k = 0; k < 32; ++k)
+      ASSERT_EQ(lowLooked[k], (words[k] & 0xFF00) | table[words[k] & 0xFF]) << std::hex << words[k];
+  }
+  std::vector<uint16_t> texture(65536);
+  Noise(texture.data(), texture.size(), 42);
+  uint16_t index[32], texels[32];
+  for (int round = 0; round < 64; ++round) {
+    for (uint16_t& i : index) i = static_cast<uint16_t>(rng());
+    if (round == 0) index[0] = 0, index[1] = 1, index[30] = 65534, index[31] = 65535;
+    WideGather(texture.data(), index, texels);
+    for (int k = 0; k < 32; ++k) ASSERT_EQ(texels[k], texture[index[k]]) << index[k];
+  }
+}
+#endif
+
 // The layer passes of both builds over noisy maps, textures and pictures:
-// fixed states at the edges of the phases and windows, then random ones.
-TEST_F(LayerTest, FastAndReferenceAgree) {
+// fixed states at the edges of the phases and windows, then random ones; the
+// fast build's loops as lanes chooses them.
+TEST_F(LayerTest, PortableAndReferenceAgree) { FastAndReferenceAgree(fast::Lanes::Portable); }
+
+TEST_F(LayerTest, WideAndReferenceAgree) {
+  if (!fast::WideAvailable()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, VL, VBMI)";
+  FastAndReferenceAgree(fast::Lanes::Wide);
+}
+
+void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
   Noise(arena().LargeTunnelMap, 2 * kMapEntries, 21);  // both large maps
   std::vector<uint16_t> texture(65536);
   Noise(texture.data(), texture.size(), 22);
@@ -240,9 +313,9 @@ TEST_F(LayerTest, FastAndReferenceAgree) {
       }
       const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
       Noise(arena().FrameBuffer, 76800, 23);
-      if (kind == kScrolled) fast::ScrolledLayer(s.map, texture.data());
-      else if (kind == kSelfMixed) fast::WarpedLayerHalved(s.map, texture.data());
-      else fast::WarpedLayer(s.map, texture.data(), kind == kMix);
+      if (kind == kScrolled) fast::ScrolledLayer(s.map, texture.data(), lanes);
+      else if (kind == kSelfMixed) fast::WarpedLayerHalved(s.map, texture.data(), lanes);
+      else fast::WarpedLayer(s.map, texture.data(), kind == kMix, lanes);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
           << "kind " << kind << " phases " << +s.u << "," << +s.v << " entry " << s.map - tunnel;
     }
@@ -261,7 +334,7 @@ TEST_F(LayerTest, FastAndReferenceAgree) {
     reference::DrawLayerStack(stack);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
     Noise(arena().FrameBuffer, 76800, 28);
-    fast::DrawLayerStack(stack);
+    fast::DrawLayerStack(stack, lanes);
     ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
         << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }

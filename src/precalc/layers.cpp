@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/work_arena.h"
+#include "precalc/lanes512.h"
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
 
@@ -247,31 +248,105 @@ void DrawStack(const LayerStack& s) {
 }
 #endif
 
+#if defined(__x86_64__)
+// Where the CPU has AVX-512 (checked at run time), 32 pixels at a time in
+// vector lanes: the warps added and looked up lane-wise (the column warp as
+// a 256-entry byte table of warped u), the texels gathered, the layers
+// combined on 16-bit lanes, all in registers; the picture is read (a
+// picture base) and written once per 32 pixels. Strips one register wide
+// (32 columns) ran the stack faster than 64, 128, 160 or 320.
+constexpr int kWideStrip = 32;
+
+// The texel indices of a warped layer at 32 map entries: the row warp added
+// (v's carry out of the 16 bits dropped), then u replaced by its warped value.
+HORIZON_LANES512_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, const uint16_t* map,
+                                            const uint16_t* row) {
+  return lanes512::LookUpLowBytes(column, _mm512_add_epi16(_mm512_loadu_si512(map), _mm512_loadu_si512(row)));
+}
+
+template <StackBase kBase, bool kAdd, bool kMix>
+HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
+  using namespace lanes512;
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint16_t* const drawnTexture = s.drawnTexture;
+  const uint16_t* const addedTexture = s.addedTexture;
+  const uint16_t* const mixedTexture = s.mixedTexture;
+  uint16_t row[kWidth];  // Sine63 term of v, placed in the high byte
+  for (int c = 0; c < kWidth; ++c) {
+    const uint8_t q = static_cast<uint8_t>(kWidth - c);
+    row[c] = static_cast<uint16_t>(static_cast<uint8_t>(Sine63[static_cast<uint8_t>(q + PhaseU)]) << 8);
+  }
+  uint8_t warpedU[256];
+  for (int u = 0; u < 256; ++u) warpedU[u] = static_cast<uint8_t>(u + Sine63[static_cast<uint8_t>(u + PhaseV)]);
+  const ByteTable column = LoadByteTable(warpedU);
+  const __m512i phase = _mm512_set1_epi16(static_cast<int16_t>(PhaseWord()));
+  for (int c0 = 0; c0 < kWidth; c0 += kWideStrip) {
+    for (int r = 0; r < kHeight; ++r) {
+      for (int c = c0; c < c0 + kWideStrip; c += 32) {
+        const int at = kMapWidth * r + c;
+        uint16_t* const p = fb + kWidth * r + c;
+        __m512i pixels;
+        if constexpr (kBase == StackBase::Picture) pixels = _mm512_loadu_si512(p);
+        else pixels = GatherTexels(drawnTexture, WarpedIndex(column, s.drawnMap + at, row + c));
+        if constexpr (kBase == StackBase::WarpedHalved) pixels = Halve565(pixels);
+        if constexpr (kAdd) {
+          const __m512i k = _mm512_add_epi16(_mm512_loadu_si512(s.addedMap + at), phase);
+          pixels = AddSaturate565(GatherTexels(addedTexture, k), pixels);
+        }
+        if constexpr (kMix)
+          pixels = AverageMix565(GatherTexels(mixedTexture, WarpedIndex(column, s.mixedMap + at, row + c)), pixels);
+        _mm512_storeu_si512(p, pixels);
+      }
+    }
+  }
+}
+#endif
+
+template <StackBase kBase, bool kAdd, bool kMix>
+void Draw(const LayerStack& s, Lanes lanes) {
+#if defined(__x86_64__)
+  if (lanes == Lanes::Wide || (lanes == Lanes::Best && lanes512::Available())) {
+    DrawStackWide<kBase, kAdd, kMix>(s);
+    return;
+  }
+#endif
+  static_cast<void>(lanes);
+  DrawStack<kBase, kAdd, kMix>(s);
+}
+
 }  // namespace
 
-void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix) {
-  if (mix) DrawStack<StackBase::Picture, false, true>({.mixedMap = map, .mixedTexture = texture});
-  else DrawStack<StackBase::Warped, false, false>({.drawnMap = map, .drawnTexture = texture});
+bool WideAvailable() {
+#if defined(__x86_64__)
+  return lanes512::Available();
+#else
+  return false;
+#endif
+}
+
+void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix, Lanes lanes) {
+  if (mix) Draw<StackBase::Picture, false, true>({.mixedMap = map, .mixedTexture = texture}, lanes);
+  else Draw<StackBase::Warped, false, false>({.drawnMap = map, .drawnTexture = texture}, lanes);
 }
 
 // AverageMix(t, t) is t AND 0xF7DE: the layer drawn, then mixed with itself.
-void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture) {
-  DrawStack<StackBase::WarpedHalved, false, false>({.drawnMap = map, .drawnTexture = texture});
+void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture, Lanes lanes) {
+  Draw<StackBase::WarpedHalved, false, false>({.drawnMap = map, .drawnTexture = texture}, lanes);
 }
 
-void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
-  DrawStack<StackBase::Picture, true, false>({.addedMap = map, .addedTexture = texture});
+void ScrolledLayer(const uint16_t* map, const uint16_t* texture, Lanes lanes) {
+  Draw<StackBase::Picture, true, false>({.addedMap = map, .addedTexture = texture}, lanes);
 }
 
-void DrawLayerStack(const LayerStack& s) {
+void DrawLayerStack(const LayerStack& s, Lanes lanes) {
 #if HORIZON_LAYER_PAIRS
   // The mix in a pass of its own: with all three layers in one loop the
   // seven registers spill, and the pass costs more instructions than two.
-  DrawStack<StackBase::Warped, true, false>(s);
-  if (s.mixedMap) DrawStack<StackBase::Picture, false, true>(s);
+  Draw<StackBase::Warped, true, false>(s, lanes);
+  if (s.mixedMap) Draw<StackBase::Picture, false, true>(s, lanes);
 #else
-  if (s.mixedMap) DrawStack<StackBase::Warped, true, true>(s);
-  else DrawStack<StackBase::Warped, true, false>(s);
+  if (s.mixedMap) Draw<StackBase::Warped, true, true>(s, lanes);
+  else Draw<StackBase::Warped, true, false>(s, lanes);
 #endif
 }
 

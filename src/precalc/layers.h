@@ -82,18 +82,24 @@ void DrawLayerStack(const LayerStack& s);
 void DrawInset();
 }  // namespace reference
 namespace fast {
+// Which loops draw: the best this CPU has; the portable ones (every build;
+// the only ones without AVX-512); or the AVX-512 ones, for the tests (they
+// run only where WideAvailable(), on x86-64; elsewhere the portable ones).
+enum class Lanes { Best, Portable, Wide };
+bool WideAvailable();
 // Warps taken from per-frame tables of the column term and of u. On a
 // 64-bit host the layers are drawn in strips of columns, so that the texels
 // of one row stay cached for the next, each gathered into a small buffer and
-// combined on 16-bit lanes; without a vector unit pair by pair.
-void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
+// combined on 16-bit lanes (with AVX-512, 32 lanes in registers); without a
+// vector unit pair by pair.
+void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix, Lanes lanes = Lanes::Best);
 // WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
 // the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
-void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture);
-void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
+void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture, Lanes lanes = Lanes::Best);
+void ScrolledLayer(const uint16_t* map, const uint16_t* texture, Lanes lanes = Lanes::Best);
 // Every layer of the stack for a strip (or pair) of pixels before the next:
 // each map read once per pixel, the picture written once.
-void DrawLayerStack(const LayerStack& s);
+void DrawLayerStack(const LayerStack& s, Lanes lanes = Lanes::Best);
 // Copies back only the rows the inset changed.
 void DrawInset();
 
