@@ -47,7 +47,10 @@ TEST_F(OverlayTest, FastAndReferenceAgree) {
     Noise(arena().FrameBuffer, 76800, 52);
     reference::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    for (auto overlay : {fast::OverlayLanes, fast::OverlayPairs, fast::Overlay}) {
+    std::vector<void (*)(const uint16_t*, int, int, int, int)> forms = {fast::OverlayLanes, fast::OverlayPairs,
+                                                                        fast::Overlay};
+    if (fast::HaveOverlayWide()) forms.push_back(fast::OverlayWide);  // where the CPU has AVX-512
+    for (auto overlay : forms) {
       Noise(arena().FrameBuffer, 76800, 52);
       overlay(sprite.data(), c.width, c.height, c.left, c.top);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;

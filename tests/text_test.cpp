@@ -119,9 +119,11 @@ TEST_F(TextTest, FastAndReferenceAgree) {
         Noise(arena().FrameBuffer, 76800, 34);
         inverted ? reference::DrawTextInverted(font) : reference::DrawText(font);
         const std::vector<uint16_t> want = Picture();
-        for (auto draw : {inverted ? fast::DrawTextInvertedLanes : fast::DrawTextLanes,
-                          inverted ? fast::DrawTextInvertedInk : fast::DrawTextInk,
-                          inverted ? fast::DrawTextInverted : fast::DrawText}) {
+        std::vector<void (*)(const uint8_t*)> forms = {inverted ? fast::DrawTextInvertedLanes : fast::DrawTextLanes,
+                                                       inverted ? fast::DrawTextInvertedInk : fast::DrawTextInk,
+                                                       inverted ? fast::DrawTextInverted : fast::DrawText};
+        if (fast::HaveTextWide()) forms.push_back(inverted ? fast::DrawTextInvertedWide : fast::DrawTextWide);
+        for (auto draw : forms) {
           Noise(arena().FrameBuffer, 76800, 34);
           draw(font);
           ASSERT_EQ(Picture(), want) << c.s << " at " << c.x << "," << c.y << (inverted ? " inverted" : "");

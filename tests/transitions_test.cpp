@@ -144,7 +144,7 @@ TEST_F(DissolveTest, ResetStartsANewOpening) {
   EXPECT_EQ(OpenPixelCount, 64000u) << "the pixel counts are the parts' own";
 }
 
-// The lanes and the quads, on a noisy map (neighbours unalike) and on one of
+// The lanes, the quads and the wide form (where the CPU has it), on a noisy map (neighbours unalike) and on one of
 // short runs (whole quads kept or blackened), across the thresholds where the
 // quads' arithmetic changes form (127/128) and the counts of a block's tail.
 TEST_F(DissolveTest, FastAndReferenceAgree) {
@@ -152,9 +152,10 @@ TEST_F(DissolveTest, FastAndReferenceAgree) {
     void (*out)();
     void (*in)();
   };
-  const Form forms[] = {{fast::DissolveOutLanes, fast::DissolveInLanes},
-                        {fast::DissolveOutQuads, fast::DissolveInQuads},
-                        {fast::DissolveOut, fast::DissolveIn}};
+  std::vector<Form> forms = {{fast::DissolveOutLanes, fast::DissolveInLanes},
+                             {fast::DissolveOutQuads, fast::DissolveInQuads},
+                             {fast::DissolveOut, fast::DissolveIn}};
+  if (fast::HaveDissolveWide()) forms.push_back({fast::DissolveOutWide, fast::DissolveInWide});
   for (int runs = 0; runs < 2; ++runs) {
     if (runs) for (uint32_t p = 0; p < kPixels; ++p) arena().DissolveMap[p] = static_cast<uint8_t>((p / 7) * 13 % 256);
     else Noise(reinterpret_cast<uint16_t*>(arena().DissolveMap), kPixels / 2, 41);
@@ -171,7 +172,7 @@ TEST_F(DissolveTest, FastAndReferenceAgree) {
             closing ? form.out() : form.in();
             ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
                 << "map " << runs << ", threshold " << t << ", count " << count << ", closing " << closing
-                << ", form " << (&form - forms);
+                << ", form " << (&form - forms.data());
           }
         }
       }

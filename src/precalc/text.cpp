@@ -1,5 +1,12 @@
 #include "precalc/text.h"
 
+#if defined(__x86_64__)
+#include "precalc/lanes512.h"
+#define HORIZON_TEXT_WIDE 1
+#else
+#define HORIZON_TEXT_WIDE 0
+#endif
+
 #include "data/artwork.h"
 #include "framework/work_arena.h"
 
@@ -36,7 +43,7 @@ void DrawGlyph(const uint8_t* font, int g, int left) {
   }
 }
 
-enum class Form { kReference, kLanes, kInk };
+enum class Form { kReference, kLanes, kInk, kWide };
 
 // The same for a glyph wholly inside the picture. kLanes: every pixel of a
 // glyph row is stored, the ink's mask choosing between the new value and the
@@ -59,6 +66,28 @@ void DrawGlyphInside(const uint8_t* font, int g, int left) {
   }
 }
 
+#if HORIZON_TEXT_WIDE
+// With AVX-512: a glyph row's 18 ink bytes as a mask, and only the pixels
+// under it read and stored, by masked moves.
+template <bool kInverted>
+HORIZON_LANES512 void DrawGlyphInsideWide(const uint8_t* font, int g, int left) {
+  static_assert(kAdvance <= 32);
+  constexpr __mmask32 kGlyphRow = (__mmask32{1} << kAdvance) - 1;
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const __m512i zero = _mm512_setzero_si512();
+  for (int y = 0; y < data::kTitleFontHeight; ++y) {
+    const __m256i ink = _mm256_maskz_loadu_epi8(kGlyphRow, font + data::kTitleFontWidth * y + kAdvance * g);
+    const __mmask32 under = _mm256_test_epi8_mask(ink, ink);
+    uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
+    if constexpr (kInverted)
+      _mm512_mask_storeu_epi16(p, under, _mm512_sub_epi16(zero, _mm512_maskz_loadu_epi16(under, p)));
+    else
+      _mm512_mask_storeu_epi16(p, under, _mm512_set1_epi16(-1));
+  }
+}
+
+#endif
+
 template <bool kInverted, Form kForm>
 void Draw(const uint8_t* font) {
   const char* s = TextString;
@@ -70,8 +99,19 @@ void Draw(const uint8_t* font) {
     const int left = TextX + kAdvance * i;
     const bool inside = left >= 0 && left + kAdvance <= kPictureWidth && TextY >= 0 &&
                         TextY + data::kTitleFontHeight <= kPictureHeight;
-    if (kForm != Form::kReference && inside) DrawGlyphInside<kInverted, kForm>(font, g, left);
-    else DrawGlyph<kInverted>(font, g, left);
+    if constexpr (kForm == Form::kWide) {
+#if HORIZON_TEXT_WIDE
+      if (inside) {
+        DrawGlyphInsideWide<kInverted>(font, g, left);
+        continue;
+      }
+#endif
+      DrawGlyph<kInverted>(font, g, left);
+    } else if (kForm != Form::kReference && inside) {
+      DrawGlyphInside<kInverted, kForm>(font, g, left);
+    } else {
+      DrawGlyph<kInverted>(font, g, left);
+    }
   }
 }
 
@@ -87,7 +127,21 @@ void DrawTextLanes(const uint8_t* font) { Draw<false, Form::kLanes>(font); }
 void DrawTextInvertedLanes(const uint8_t* font) { Draw<true, Form::kLanes>(font); }
 void DrawTextInk(const uint8_t* font) { Draw<false, Form::kInk>(font); }
 void DrawTextInvertedInk(const uint8_t* font) { Draw<true, Form::kInk>(font); }
-#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+#if HORIZON_TEXT_WIDE
+bool HaveTextWide() { return lanes512::Available(); }
+void DrawTextWide(const uint8_t* font) { Draw<false, Form::kWide>(font); }
+void DrawTextInvertedWide(const uint8_t* font) { Draw<true, Form::kWide>(font); }
+void DrawText(const uint8_t* font) { lanes512::Available() ? DrawTextWide(font) : DrawTextLanes(font); }
+void DrawTextInverted(const uint8_t* font) {
+  lanes512::Available() ? DrawTextInvertedWide(font) : DrawTextInvertedLanes(font);
+}
+#else
+bool HaveTextWide() { return false; }
+void DrawTextWide(const uint8_t* font) { DrawTextLanes(font); }
+void DrawTextInvertedWide(const uint8_t* font) { DrawTextInvertedLanes(font); }
+#endif
+#if HORIZON_TEXT_WIDE
+#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
 void DrawText(const uint8_t* font) { DrawTextLanes(font); }
 void DrawTextInverted(const uint8_t* font) { DrawTextInvertedLanes(font); }
 #else

@@ -37,7 +37,13 @@ void DrawTextInvertedLanes(const uint8_t* font);
 // the reference's clipping (no vectors).
 void DrawTextInk(const uint8_t* font);
 void DrawTextInvertedInk(const uint8_t* font);
-// The lanes where the compiler has vectors, the ink elsewhere.
+// A glyph wholly inside the picture row by row by masked moves under the ink
+// (x86-64 CPUs with AVX-512 F, BW, VL and VBMI; elsewhere the lanes).
+void DrawTextWide(const uint8_t* font);
+void DrawTextInvertedWide(const uint8_t* font);
+bool HaveTextWide();  // this CPU runs the wide form
+// The wide form where the CPU has it, the lanes where the compiler has
+// vectors, the ink elsewhere.
 void DrawText(const uint8_t* font);
 void DrawTextInverted(const uint8_t* font);
 }  // namespace fast

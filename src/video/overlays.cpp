@@ -3,6 +3,13 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include "precalc/lanes512.h"
+#define HORIZON_OVERLAY_WIDE 1
+#else
+#define HORIZON_OVERLAY_WIDE 0
+#endif
+
 #include "framework/work_arena.h"
 
 namespace video {
@@ -62,8 +69,46 @@ void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int t
   }
 }
 
+#if HORIZON_OVERLAY_WIDE
+namespace {
+
+// With AVX-512: 32 sprite pixels to a vector, their nonzero ones as a mask
+// and a masked store of them; the picture is not read. A row's tail by
+// masked reads and stores that stop at the sprite's width.
+HORIZON_LANES512 void OverlayBy(const uint16_t* sprite, int width, int height, int left, int top) {
+  uint16_t* fb = framework::gArena.FrameBuffer + kPitch * top + left;
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* s = sprite + width * y;
+    uint16_t* p = fb + kPitch * y;
+    for (int x = 0; x < width; x += 32) {
+      const int rest = width - x;
+      const __mmask32 in = rest >= 32 ? ~__mmask32{0} : (__mmask32{1} << rest) - 1;
+      const __m512i v = _mm512_maskz_loadu_epi16(in, s + x);
+      _mm512_mask_storeu_epi16(p + x, _mm512_test_epi16_mask(v, v), v);
+    }
+  }
+}
+
+}  // namespace
+
+bool HaveOverlayWide() { return precalc::lanes512::Available(); }
+
+void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top) {
+  OverlayBy(sprite, width, height, left, top);
+}
+#else
+bool HaveOverlayWide() { return false; }
+
+void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top) {
+  OverlayLanes(sprite, width, height, left, top);
+}
+#endif
+
 void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
-#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+#if HORIZON_OVERLAY_WIDE
+  if (precalc::lanes512::Available()) OverlayBy(sprite, width, height, left, top);
+  else OverlayLanes(sprite, width, height, left, top);
+#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
   OverlayLanes(sprite, width, height, left, top);
 #else
   OverlayPairs(sprite, width, height, left, top);

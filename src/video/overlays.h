@@ -21,7 +21,12 @@ namespace fast {
 void OverlayLanes(const uint16_t* sprite, int width, int height, int left, int top);
 // Two sprite pixels per read; stores only the nonzero ones (no vectors).
 void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int top);
-// The lanes where the compiler has vectors, the pairs elsewhere.
+// Masked stores of the nonzero sprite pixels, 32 at a time (x86-64 CPUs
+// with AVX-512 F, BW, VL and VBMI; elsewhere the lanes).
+void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top);
+bool HaveOverlayWide();  // this CPU runs the wide form
+// The wide form where the CPU has it, the lanes where the compiler has
+// vectors, the pairs elsewhere.
 void Overlay(const uint16_t* sprite, int width, int height, int left, int top);
 }  // namespace fast
 

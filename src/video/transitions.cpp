@@ -2,6 +2,13 @@
 
 #include <cstring>
 
+#if defined(__x86_64__)
+#include "precalc/lanes512.h"
+#define HORIZON_DISSOLVE_WIDE 1
+#else
+#define HORIZON_DISSOLVE_WIDE 0
+#endif
+
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "video/present.h"
@@ -102,6 +109,32 @@ void BlackenQuads(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshol
   else BlackenQuadsBy<kBlackAbove, false>(fb, map, n, threshold);
 }
 
+#if HORIZON_DISSOLVE_WIDE
+// With AVX-512: one 64-byte comparison of the map gives the mask of the
+// pixels that turn black, and two masked stores of zeros blacken them; the
+// picture is not read, and a block where none turns black is not touched.
+// The tail's map bytes by a masked read, so that nothing past the count is
+// read or written.
+template <bool kBlackAbove>
+HORIZON_LANES512 void BlackenWide(uint16_t* fb, const uint8_t* map, uint32_t n,
+                                                     uint8_t threshold) {
+  constexpr uint32_t kBlock = 64;
+  const __m512i t = _mm512_set1_epi8(static_cast<char>(threshold));
+  const __m512i zero = _mm512_setzero_si512();
+  for (uint32_t p = 0; p < n; p += kBlock) {
+    const uint32_t left = n - p;
+    const __mmask64 in = left >= kBlock ? ~__mmask64{0} : (__mmask64{1} << left) - 1;
+    const __m512i m = _mm512_maskz_loadu_epi8(in, map + p);
+    const __mmask64 black =
+        in & (kBlackAbove ? _mm512_cmpgt_epu8_mask(m, t) : _mm512_cmple_epu8_mask(m, t));
+    if (black == 0) continue;
+    _mm512_mask_storeu_epi16(fb + p, static_cast<__mmask32>(black), zero);
+    _mm512_mask_storeu_epi16(fb + p + 32, static_cast<__mmask32>(black >> 32), zero);
+  }
+}
+
+#endif
+
 // A threshold of 255 or more passes every byte.
 uint8_t CloseByte() { return static_cast<uint8_t>(CloseThreshold < 255 ? CloseThreshold : 255); }
 
@@ -128,7 +161,30 @@ void DissolveInQuads() {
                      static_cast<uint8_t>(OpenThreshold));
 }
 
-#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+#if HORIZON_DISSOLVE_WIDE
+bool HaveDissolveWide() { return precalc::lanes512::Available(); }
+
+void DissolveOutWide() {
+  BlackenWide<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount),
+                     CloseByte());
+}
+
+void DissolveInWide() {
+  if (OpenThreshold >= kDissolveDone) return;
+  BlackenWide<true>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(OpenPixelCount),
+                    static_cast<uint8_t>(OpenThreshold));
+}
+
+void DissolveOut() { precalc::lanes512::Available() ? DissolveOutWide() : DissolveOutLanes(); }
+void DissolveIn() { precalc::lanes512::Available() ? DissolveInWide() : DissolveInLanes(); }
+#else
+bool HaveDissolveWide() { return false; }
+void DissolveOutWide() { DissolveOutLanes(); }
+void DissolveInWide() { DissolveInLanes(); }
+#endif
+
+#if HORIZON_DISSOLVE_WIDE
+#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
 void DissolveOut() { DissolveOutLanes(); }
 void DissolveIn() { DissolveInLanes(); }
 #else

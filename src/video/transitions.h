@@ -51,7 +51,13 @@ void DissolveInLanes();
 // turns black (for CPUs without vectors).
 void DissolveOutQuads();
 void DissolveInQuads();
-// The lanes where the compiler has vectors, the quads elsewhere.
+// A 64-byte comparison of the map, masked stores of zeros where pixels turn
+// black (x86-64 CPUs with AVX-512 F, BW, VL and VBMI; elsewhere the lanes).
+void DissolveOutWide();
+void DissolveInWide();
+bool HaveDissolveWide();  // this CPU runs the wide form
+// The wide form where the CPU has it, the lanes where the compiler has
+// vectors, the quads elsewhere.
 void DissolveOut();
 void DissolveIn();
 }  // namespace fast
