@@ -211,11 +211,15 @@ BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->
 // --- inner loops, fast and reference ---
 
 // form 0: the reference; 1: the strips (the vector form); 2: the pairs (the
-// form for CPUs without vectors).
+// form for CPUs without vectors); 3: the wide form (AVX-512).
 void BM_DrawTitleTunnel(benchmark::State& state) {
   auto& a = Arena();
   void (*const draw[])(uint16_t*) = {parts::reference::DrawTitleTunnel, parts::fast::DrawTitleTunnelStrips,
-                                     parts::fast::DrawTitleTunnelPairs};
+                                     parts::fast::DrawTitleTunnelPairs, parts::fast::DrawTitleTunnelWide};
+  if (state.range(0) == 3 && !parts::fast::HaveTitleTunnelWide()) {
+    state.SkipWithError("no AVX-512 VBMI on this CPU");
+    return;
+  }
   const auto form = draw[state.range(0)];
   for (auto _ : state) {
     form(a.FrameBuffer);
@@ -224,7 +228,7 @@ void BM_DrawTitleTunnel(benchmark::State& state) {
   }
   state.SetBytesProcessed(static_cast<int64_t>((kWarped + kLayer) * static_cast<double>(state.iterations())));
 }
-BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("form")->Arg(0)->Arg(1)->Arg(2);
+BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("form")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
 
 void BM_DrawFlowerTunnel(benchmark::State& state) {
   auto& a = Arena();

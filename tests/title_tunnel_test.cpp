@@ -31,6 +31,24 @@ class TitleTunnelTest : public tunnel_test::TunnelTest {
   // Column 0, row 100 lies under the banner only; column 150, row 60 under the emblem only.
   static bool BannerOn(const tunnel_test::Shown& s) { return s.picture[320 * 100] == kBanner; }
   static bool EmblemOn(const tunnel_test::Shown& s) { return s.picture[320 * 60 + 150] == kEmblem; }
+  // The fast forms over noisy maps and textures, which saturate every field of
+  // both pixels of a pair, against the reference frame by frame.
+  void ExpectFramesAsReference(void (*draw)(uint16_t*)) {
+    uint16_t* fb = arena().FrameBuffer;
+    std::vector<uint16_t> want(tunnel_test::kPicture);
+    for (int state = 0; state < 6; ++state) {
+      precalc::PhaseU = static_cast<uint8_t>(state * 91);
+      precalc::PhaseV = static_cast<uint8_t>(state * 203 + 1);
+      Noise(arena().SmallTunnelMap, tunnel_test::kPicture, 100u + static_cast<uint32_t>(state));
+      Noise(arena().SmallDiscMap, tunnel_test::kPicture, 200u + static_cast<uint32_t>(state));
+      reference::DrawTitleTunnel(want.data());
+      std::fill(fb, fb + tunnel_test::kPicture, uint16_t{0xDEAD});
+      draw(fb);
+      for (int p = 0; p < tunnel_test::kPicture; ++p)
+        ASSERT_EQ(fb[p], want[p]) << "state " << state << ", pixel " << p << " (row " << p / 320 << ", column "
+                                  << p % 320 << ")";
+    }
+  }
 };
 
 // Each pixel's marble row shows the warp of its own v, and the nebula texel
@@ -46,7 +64,8 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   precalc::PhaseV = 0;  // keeps u at 0 + Sine63[0] = 0
   for (uint8_t phaseU : {0, 37, 250}) {
     precalc::PhaseU = phaseU;
-    for (auto draw : {reference::DrawTitleTunnel, fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs}) {
+    for (auto draw : {reference::DrawTitleTunnel, fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs,
+                      fast::HaveTitleTunnelWide() ? fast::DrawTitleTunnelWide : fast::DrawTitleTunnelStrips}) {
       std::fill(a.FrameBuffer, a.FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
       draw(a.FrameBuffer);
       for (int p = 0; p < tunnel_test::kPicture; ++p) {
@@ -61,23 +80,19 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   }
 }
 
-// Both fast forms (the strips of the vector build, the pairs of the DOS
-// build) over noisy maps and textures, which saturate every field of both
-// pixels of a pair.
+// The portable forms: the strips of the vector builds, the pairs of the DOS
+// build, and the one this build chooses.
 TEST_F(TitleTunnelTest, FastAndReferenceDrawTheSameFrames) {
-  std::vector<uint16_t> want(tunnel_test::kPicture);
-  for (int state = 0; state < 6; ++state) {
-    precalc::PhaseU = static_cast<uint8_t>(state * 91);
-    precalc::PhaseV = static_cast<uint8_t>(state * 203 + 1);
-    Noise(arena().SmallTunnelMap, tunnel_test::kPicture, 100u + static_cast<uint32_t>(state));
-    Noise(arena().SmallDiscMap, tunnel_test::kPicture, 200u + static_cast<uint32_t>(state));
-    reference::DrawTitleTunnel(want.data());
-    for (auto draw : {fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs, fast::DrawTitleTunnel}) {
-      std::fill(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
-      draw(arena().FrameBuffer);
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << "state " << state;
-    }
+  for (auto draw : {fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs, fast::DrawTitleTunnel}) {
+    ExpectFramesAsReference(draw);
+    if (HasFatalFailure()) return;
   }
+}
+
+// The AVX-512 form, where this CPU has it.
+TEST_F(TitleTunnelTest, WideAndReferenceDrawTheSameFrames) {
+  if (!fast::HaveTitleTunnelWide()) GTEST_SKIP() << "no AVX-512 (F, BW, VL, VBMI) on this CPU";
+  ExpectFramesAsReference(fast::DrawTitleTunnelWide);
 }
 
 // Orders 0, 0, 3, 4, 4, 5...: the banner, the emblem from the frame after order

@@ -233,8 +233,12 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
 
 // The strips lean on the compiler's 16-byte lanes for the saturating add;
 // without a vector unit (the i486 of the DOS program) the pairs cost less.
+// AVX-512 with byte permutes takes the warps 32 pixels at a time.
 void DrawTitleTunnel(uint16_t* fb) {
-#if defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
+#if defined(__x86_64__)
+  if (HaveTitleTunnelWide()) DrawTitleTunnelWide(fb);
+  else DrawTitleTunnelStrips(fb);
+#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
   DrawTitleTunnelStrips(fb);
 #else
   DrawTitleTunnelPairs(fb);

@@ -73,8 +73,12 @@ namespace fast {
 void DrawTitleTunnelStrips(uint16_t* fb);
 // The same tables in one pass of pixel pairs, added on 32 bits.
 void DrawTitleTunnelPairs(uint16_t* fb);
-// The one of them this CPU runs faster: the strips where the compiler has
-// vector lanes, the pairs elsewhere.
+// The strips 32 pixels to a vector, for x86-64 CPUs with AVX-512 (F, BW, VL
+// and VBMI); elsewhere the strips themselves.
+void DrawTitleTunnelWide(uint16_t* fb);
+bool HaveTitleTunnelWide();  // this CPU runs the wide form
+// The one of them this CPU runs fastest: the wide form where it can, the
+// strips where the compiler has vector lanes, the pairs elsewhere.
 void DrawTitleTunnel(uint16_t* fb);
 // Row by row from a row pointer into the table, one entry per 32-bit read
 // and a store per pixel.
