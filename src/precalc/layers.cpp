@@ -249,13 +249,19 @@ void DrawStack(const LayerStack& s) {
 #endif
 
 #if defined(__x86_64__)
-// Where the CPU has AVX-512 (checked at run time), 32 pixels at a time in
-// vector lanes: the warps added and looked up lane-wise (the column warp as
-// a 256-entry byte table of warped u), the texels gathered, the layers
-// combined on 16-bit lanes, all in registers; the picture is read (a
-// picture base) and written once per 32 pixels. Strips one register wide
-// (32 columns) ran the stack faster than 64, 128, 160 or 320.
+// Where the CPU has AVX-512 (checked at run time), in strips one register
+// wide (32 columns), a block of rows at a time: the texel indices of every
+// layer of the block worked out 32 at a time in vector lanes (the row warp
+// added lane-wise, the column warp a 256-entry byte table of warped u), then
+// the texels read by scalar loads from the index buffers, then the layers
+// combined on 16-bit lanes and the picture written once. Apart, each step
+// runs at its own speed: with the reads done 32 at a time in between the
+// vector steps (by hardware gathers or scalar loads) the stack took half as
+// long again.
 constexpr int kWideStrip = 32;
+constexpr int kBlockRows = 8;
+constexpr int kBlock = kWideStrip * kBlockRows;
+static_assert(kWidth % kWideStrip == 0 && kHeight % kBlockRows == 0);
 
 // The texel indices of a warped layer at 32 map entries: the row warp added
 // (v's carry out of the 16 bits dropped), then u replaced by its warped value.
@@ -264,13 +270,27 @@ HORIZON_LANES512_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, c
   return lanes512::LookUpLowBytes(column, _mm512_add_epi16(_mm512_loadu_si512(map), _mm512_loadu_si512(row)));
 }
 
+// texels[k][i] <- textures[k][index[k][i]] over a block for each layer k
+// that is set in kLayers (bit k), two indices to a 32-bit read and two texels
+// to a 32-bit store; the layers in one loop, so that their reads overlap.
+template <int kLayers>
+inline void FetchBlock(uint16_t (&texels)[3][kBlock], const uint16_t (&index)[3][kBlock],
+                       const uint16_t* const (&textures)[3]) {
+  for (int i = 0; i < kBlock; i += 2) {
+    for (int k = 0; k < 3; ++k) {
+      if (!(kLayers >> k & 1)) continue;
+      uint32_t pair;
+      std::memcpy(&pair, index[k] + i, sizeof pair);
+      pair = textures[k][pair & 0xFFFFu] | static_cast<uint32_t>(textures[k][pair >> 16]) << 16;
+      std::memcpy(texels[k] + i, &pair, sizeof pair);
+    }
+  }
+}
+
 template <StackBase kBase, bool kAdd, bool kMix>
 HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
   using namespace lanes512;
   uint16_t* fb = framework::gArena.FrameBuffer;
-  const uint16_t* const drawnTexture = s.drawnTexture;
-  const uint16_t* const addedTexture = s.addedTexture;
-  const uint16_t* const mixedTexture = s.mixedTexture;
   uint16_t row[kWidth];  // Sine63 term of v, placed in the high byte
   for (int c = 0; c < kWidth; ++c) {
     const uint8_t q = static_cast<uint8_t>(kWidth - c);
@@ -280,21 +300,31 @@ HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
   for (int u = 0; u < 256; ++u) warpedU[u] = static_cast<uint8_t>(u + Sine63[static_cast<uint8_t>(u + PhaseV)]);
   const ByteTable column = LoadByteTable(warpedU);
   const __m512i phase = _mm512_set1_epi16(static_cast<int16_t>(PhaseWord()));
-  for (int c0 = 0; c0 < kWidth; c0 += kWideStrip) {
-    for (int r = 0; r < kHeight; ++r) {
-      for (int c = c0; c < c0 + kWideStrip; c += 32) {
-        const int at = kMapWidth * r + c;
-        uint16_t* const p = fb + kWidth * r + c;
+  enum { kDrawn, kAdded, kMixed };
+  alignas(64) uint16_t index[3][kBlock];
+  alignas(64) uint16_t texels[3][kBlock];
+  const uint16_t* const textures[3] = {s.drawnTexture, s.addedTexture, s.mixedTexture};
+  for (int c = 0; c < kWidth; c += kWideStrip) {
+    for (int r0 = 0; r0 < kHeight; r0 += kBlockRows) {
+      for (int r = 0; r < kBlockRows; ++r) {
+        const int at = kMapWidth * (r0 + r) + c;
+        if constexpr (kBase != StackBase::Picture)
+          _mm512_store_si512(index[kDrawn] + kWideStrip * r, WarpedIndex(column, s.drawnMap + at, row + c));
+        if constexpr (kAdd)
+          _mm512_store_si512(index[kAdded] + kWideStrip * r,
+                             _mm512_add_epi16(_mm512_loadu_si512(s.addedMap + at), phase));
+        if constexpr (kMix)
+          _mm512_store_si512(index[kMixed] + kWideStrip * r, WarpedIndex(column, s.mixedMap + at, row + c));
+      }
+      FetchBlock<(kBase != StackBase::Picture) << kDrawn | kAdd << kAdded | kMix << kMixed>(texels, index, textures);
+      for (int r = 0; r < kBlockRows; ++r) {
+        uint16_t* const p = fb + kWidth * (r0 + r) + c;
         __m512i pixels;
         if constexpr (kBase == StackBase::Picture) pixels = _mm512_loadu_si512(p);
-        else pixels = GatherTexels(drawnTexture, WarpedIndex(column, s.drawnMap + at, row + c));
+        else pixels = _mm512_load_si512(texels[kDrawn] + kWideStrip * r);
         if constexpr (kBase == StackBase::WarpedHalved) pixels = Halve565(pixels);
-        if constexpr (kAdd) {
-          const __m512i k = _mm512_add_epi16(_mm512_loadu_si512(s.addedMap + at), phase);
-          pixels = AddSaturate565(GatherTexels(addedTexture, k), pixels);
-        }
-        if constexpr (kMix)
-          pixels = AverageMix565(GatherTexels(mixedTexture, WarpedIndex(column, s.mixedMap + at, row + c)), pixels);
+        if constexpr (kAdd) pixels = AddSaturate565(_mm512_load_si512(texels[kAdded] + kWideStrip * r), pixels);
+        if constexpr (kMix) pixels = AverageMix565(_mm512_load_si512(texels[kMixed] + kWideStrip * r), pixels);
         _mm512_storeu_si512(p, pixels);
       }
     }
