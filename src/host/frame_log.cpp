@@ -5,7 +5,8 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "framework/crc32.h"
+#include <zlib.h>
+
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
@@ -16,8 +17,12 @@ namespace {
 constexpr size_t kFrameBufferBytes = 320 * 240 * 2;
 }  // namespace
 
+// zlib's CRC-32 folds several bytes a step: a tenth of the time of the
+// program's byte-wise one, which made a logged run several times slower than
+// the show. (The WebAssembly builds link their own crc32, src/web/crc32.cpp.)
 uint32_t FrameBufferCrc() {
-  return framework::Crc32(reinterpret_cast<const uint8_t*>(framework::gArena.FrameBuffer), kFrameBufferBytes);
+  return static_cast<uint32_t>(
+      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(framework::gArena.FrameBuffer), kFrameBufferBytes));
 }
 
 bool FrameLog::Open(const std::string& path) {
