@@ -35,6 +35,7 @@ void ShadeRelief(benchmark::State& state) {
 BENCHMARK(ShadeRelief<parts::ShadeRelief>)->Name("ReliefLightFrame")->Apply(Us);
 BENCHMARK(ShadeRelief<parts::reference::ShadeRelief>)->Name("ShadeRelief/reference")->Apply(Us);
 BENCHMARK(ShadeRelief<parts::fast::ShadeRelief>)->Name("ShadeRelief/fast")->Apply(Us);
+BENCHMARK(ShadeRelief<parts::wide::ShadeRelief>)->Name("ShadeRelief/wide")->Apply(Us);
 
 // The 3D scenes at a camera record, with the torus of the part that shows it.
 void AtRecord(int64_t record, bool ring) {

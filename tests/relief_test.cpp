@@ -121,7 +121,12 @@ TEST_F(ReliefTables, FastShadingMatchesReference) {
     std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
     fast::ShadeRelief();
     ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
+    if (!wide::Available()) continue;
+    std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
+    wide::ShadeRelief();
+    ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "wide, offset " << offset;
   }
+  if (!wide::Available()) GTEST_SKIP() << "no AVX-512 here: the wide path was not compared";
 }
 
 }  // namespace

@@ -15,12 +15,18 @@ void BuildLightMap(const uint8_t* ball);
 // The 320x200 picture: texture plus the light found through the table.
 void ShadeRelief();
 // Both builds of the shading loop, for the comparison test and the
-// benchmark; ShadeRelief uses one of them, chosen by HORIZON_REFERENCE.
+// benchmark; ShadeRelief uses one of them, chosen by HORIZON_REFERENCE
+// (and the CPU).
 namespace reference {
 void ShadeRelief();  // per pixel as the algorithm reads
 }
 namespace fast {
 void ShadeRelief();  // a row's light texels gathered first, then added lane-wise
+}
+// Where the CPU has AVX-512 (checked at start-up), ShadeRelief takes this one.
+namespace wide {
+bool Available();
+void ShadeRelief();  // thirty-two pixels a step, the texels by vector gathers
 }
 // LightOffset for scene time t.
 uint16_t LightOffsetAt(int32_t t);
