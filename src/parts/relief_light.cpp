@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#include "parts/wide.h"
+#if HORIZON_PARTS_WIDE
 #include <immintrin.h>
-#define HORIZON_RELIEF_WIDE 1
-#else
-#define HORIZON_RELIEF_WIDE 0
 #endif
 
 #include "framework/frame.h"
@@ -98,13 +96,7 @@ void ShadeRelief() {
 
 namespace wide {
 
-#if HORIZON_RELIEF_WIDE
-namespace {
-const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
-}  // namespace
-
-bool Available() { return kHaveAvx512; }
-
+#if HORIZON_PARTS_WIDE
 // GCC 12 takes the intrinsics' undefined starting values for uninitialised ones.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -112,7 +104,7 @@ bool Available() { return kHaveAvx512; }
 // their addresses (the low halves kept; the word after the last texel lies
 // in the light map's buffer, whose room runs past 128 KB), then the
 // saturating add of the fast path's rows on 16-bit lanes.
-[[gnu::target("avx512f,avx512bw")]] void ShadeRelief() {
+HORIZON_PARTS_WIDE_TARGET void ShadeRelief() {
   const framework::WorkArena& a = framework::gArena;
   const __m512i offset = _mm512_set1_epi16(static_cast<short>(LightOffset));
   const __m512i top = _mm512_set1_epi16(static_cast<short>(0x8410));
@@ -144,7 +136,6 @@ bool Available() { return kHaveAvx512; }
 }
 #pragma GCC diagnostic pop
 #else
-bool Available() { return false; }
 void ShadeRelief() { fast::ShadeRelief(); }
 #endif
 
