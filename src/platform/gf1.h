@@ -147,6 +147,9 @@ class Gf1 final : public PortDevice {
     uint32_t rampTick = 0;       // updates since the last ramp step
   };
 
+  // The ports' accesses after the commonest ones (off: the port less the base).
+  [[gnu::noinline]] uint8_t InOther(uint16_t off, Clock now);
+  [[gnu::noinline]] void OutOther(uint16_t off, uint8_t value, Clock now);
   void WriteRegister(uint8_t index, uint16_t value);
   uint16_t ReadRegister(uint8_t index);
   static bool IsWide(uint8_t index);

@@ -114,9 +114,29 @@ void Gf1::TimerStatus(Clock now) {
   }
 }
 
+// Whether bringing the voice up to `now` could change what its register r
+// reads: only a moving voice's position, a ramping voice's volume and ramp
+// control, and the voice control at an end of the sample change by themselves.
+inline bool Gf1::ReadMoves(uint32_t voice, uint8_t r, Clock now) const {
+  if (voice >= activeVoices_ || !(reset_ & kResetRun)) return false;  // not updated
+  const Voice& v = voices_[voice];
+  switch (r) {
+    case 0x00:
+      return !(v.control & kVoiceHalted) && DueBy(now) - voiceDone_[voice] > PlainSteps(v);
+    case 0x09:
+    case 0x0D:
+      return !(v.rampControl & kRampHalted);
+    case 0x0A:
+    case 0x0B:
+      return !(v.control & kVoiceHalted);
+    default:
+      return false;
+  }
+}
+
 // What a register access depends on: the selected voice, the whole card, or
 // nothing that rendering changes.
-void Gf1::CatchUpForRegister(bool write, Clock now) {
+inline void Gf1::CatchUpForRegister(bool write, Clock now) {
   if (reference_) return RunTo(now);
   const uint8_t index = registerSelect_;
   const uint8_t r = write || index >= 0x8F ? index : static_cast<uint8_t>(index & 0x7F);
@@ -140,26 +160,6 @@ void Gf1::CatchUpForMemory(Clock now) {
   }
 }
 
-// Whether bringing the voice up to `now` could change what its register r
-// reads: only a moving voice's position, a ramping voice's volume and ramp
-// control, and the voice control at an end of the sample change by themselves.
-bool Gf1::ReadMoves(uint32_t voice, uint8_t r, Clock now) const {
-  if (voice >= activeVoices_ || !(reset_ & kResetRun)) return false;  // not updated
-  const Voice& v = voices_[voice];
-  switch (r) {
-    case 0x00:
-      return !(v.control & kVoiceHalted) && DueBy(now) - voiceDone_[voice] > PlainSteps(v);
-    case 0x09:
-    case 0x0D:
-      return !(v.rampControl & kRampHalted);
-    case 0x0A:
-    case 0x0B:
-      return !(v.control & kVoiceHalted);
-    default:
-      return false;
-  }
-}
-
 // A 16-bit write that leaves the voice as it is (the driver sets the pan and
 // the frequency every tick) needs no catch-up and changes nothing.
 bool Gf1::WriteKeeps(uint8_t index, uint16_t value) const {
@@ -172,9 +172,17 @@ bool Gf1::WriteKeeps(uint8_t index, uint16_t value) const {
 }
 
 // The ports in the order of the driver's traffic: selects, data, memory.
+// The commonest accesses (the memory reads of the driver's delay, the
+// selects) are answered before anything else, in a few instructions; the
+// rest go on in InOther and OutOther.
 uint8_t Gf1::In8(uint16_t port) {
   const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
+  if (off == 0x107 && !reference_) return dram_[dramAddress_];
+  return InOther(off, now);
+}
+
+uint8_t Gf1::InOther(uint16_t off, Clock now) {
   if (off == 0x104 || off == 0x105) {
     CatchUpForRegister(false, now);
     return static_cast<uint8_t>(ReadRegister(registerSelect_) >> (off == 0x105 ? 8 : 0));
@@ -205,14 +213,24 @@ uint8_t Gf1::In8(uint16_t port) {
 void Gf1::Out8(uint16_t port, uint8_t value) {
   const Clock now = seen_ = m_.Now();
   const uint16_t off = static_cast<uint16_t>(port - base_);
-  if (off == 0x103 && !reference_) {
-    registerSelect_ = value;
-    return;
+  if (!reference_) {
+    if (off == 0x103) {
+      registerSelect_ = value;
+      return;
+    }
+    if (off == 0x102) {
+      voiceSelect_ = value & 0x1F;
+      return;
+    }
+    if (off == 0x107 && discard_) {  // no voice needs bringing up to date first (CatchUpForMemory)
+      if (dramAddress_ < memoryBytes_) dram_[dramAddress_] = value;
+      return;
+    }
   }
-  if (off == 0x102 && !reference_) {
-    voiceSelect_ = value & 0x1F;
-    return;
-  }
+  OutOther(off, value, now);
+}
+
+void Gf1::OutOther(uint16_t off, uint8_t value, Clock now) {
   if (off == 0x105 && !reference_ && !IsWide(registerSelect_) && WriteKeeps(registerSelect_, static_cast<uint16_t>(value << 8)))
     return;
   if (off == 0x104 || off == 0x105)

@@ -113,12 +113,19 @@ void Machine::MapPorts(uint16_t first, uint16_t last, PortDevice* device) {
   }
 }
 
-uint8_t Machine::In8(uint16_t port) {
+// Out of the accesses' way: their common path then needs no stack frame.
+void Machine::Trace(bool write, uint16_t port, uint32_t value, int width) { portTrace(write, port, value, width); }
+
+// The bus cycle of an access, in the common case: no device event falls due
+// on the way and nobody traces. Then it is spent here and the access goes
+// straight to the device; otherwise the access takes its full form (the
+// ...Slow functions), which spends the cycle itself.
+inline bool Machine::QuickCycle() {
+  const Clock t = now_ + portCost_;
+  if (t >= nextEvent_ || portTrace) return false;
   ++portAccesses_;
-  Spend(portCost_);
-  const uint8_t v = DeviceAt(port)->In8(port);
-  if (portTrace) portTrace(false, port, v, 8);
-  return v;
+  now_ = t;
+  return true;
 }
 
 // Poll, without the calls when no device event is due and no request waits.
@@ -126,27 +133,59 @@ inline void Machine::PollAfterWrite() {
   if (now_ >= nextEvent_ || (if_ && pic_->Requested() != 0)) Poll();
 }
 
-void Machine::Out8(uint16_t port, uint8_t value) {
+uint8_t Machine::In8(uint16_t port) {
+  if (!QuickCycle()) [[unlikely]] return In8Slow(port);
+  return DeviceAt(port)->In8(port);
+}
+
+uint8_t Machine::In8Slow(uint16_t port) {
   ++portAccesses_;
   Spend(portCost_);
-  if (portTrace) portTrace(true, port, value, 8);
+  const uint8_t v = DeviceAt(port)->In8(port);
+  if (portTrace) Trace(false, port, v, 8);
+  return v;
+}
+
+void Machine::Out8(uint16_t port, uint8_t value) {
+  if (!QuickCycle()) [[unlikely]] return Out8Slow(port, value);
   DeviceAt(port)->Out8(port, value);
   if (writesMoveEvents_[port]) Reschedule();
   PollAfterWrite();  // the write may have raised an interrupt (an end of interrupt releases the next)
 }
 
+void Machine::Out8Slow(uint16_t port, uint8_t value) {
+  ++portAccesses_;
+  Spend(portCost_);
+  if (portTrace) Trace(true, port, value, 8);
+  DeviceAt(port)->Out8(port, value);
+  if (writesMoveEvents_[port]) Reschedule();
+  PollAfterWrite();
+}
+
 uint16_t Machine::In16(uint16_t port) {
+  if (!QuickCycle()) [[unlikely]] return In16Slow(port);
+  return DeviceAt(port)->In16(port);
+}
+
+uint16_t Machine::In16Slow(uint16_t port) {
   ++portAccesses_;
   Spend(portCost_);
   const uint16_t v = DeviceAt(port)->In16(port);
-  if (portTrace) portTrace(false, port, v, 16);
+  if (portTrace) Trace(false, port, v, 16);
   return v;
 }
 
 void Machine::Out16(uint16_t port, uint16_t value) {
+  if (!QuickCycle()) [[unlikely]] return Out16Slow(port, value);
+  DeviceAt(port)->Out16(port, value);
+  if (writesMoveEvents_[port] | writesMoveEvents_[static_cast<uint16_t>(port + 1)]) Reschedule();
+  PollAfterWrite();
+}
+
+void Machine::Out16Slow(uint16_t port, uint16_t value) {
   ++portAccesses_;
   Spend(portCost_);
-  if (portTrace) portTrace(true, port, value, 16);
+  if (portTrace) Trace(true, port, value, 16);
   DeviceAt(port)->Out16(port, value);
   if (writesMoveEvents_[port] | writesMoveEvents_[static_cast<uint16_t>(port + 1)]) Reschedule();
   PollAfterWrite();

@@ -120,7 +120,7 @@ class Machine {
   bool InterruptsEnabled() const { return if_; }
   uint32_t SaveFlags() const { return if_ ? 0x202u : 0x002u; }
   void RestoreFlags(uint32_t flags);
-  void Poll();  // an interruptible point
+  [[gnu::noinline]] void Poll();  // an interruptible point (kept out of the port accesses' common path)
   uint64_t InterruptsDelivered() const { return interruptsDelivered_; }
   // Replay support: interrupt handlers take no machine time, so that a clock
   // logged on another PC (whose handlers ran faster) can be read between any
@@ -176,6 +176,12 @@ class Machine {
   void RaiseIrq(int line);
 
  private:
+  bool QuickCycle();
+  [[gnu::noinline]] uint8_t In8Slow(uint16_t port);
+  [[gnu::noinline]] void Out8Slow(uint16_t port, uint8_t value);
+  [[gnu::noinline]] uint16_t In16Slow(uint16_t port);
+  [[gnu::noinline]] void Out16Slow(uint16_t port, uint16_t value);
+  [[gnu::noinline, gnu::cold]] void Trace(bool write, uint16_t port, uint32_t value, int width);
   void RunUntil(Clock t);
   void DeliverInterrupts();
   void PollAfterWrite();
