@@ -1,7 +1,5 @@
 #include "host/interrupt.h"
 
-#include <SDL.h>
-
 #include <csignal>
 
 namespace host {
@@ -15,9 +13,6 @@ void OnSignal(int sig) { gSignal = sig; }
 }  // namespace
 
 void CatchInterrupts() {
-#ifdef SDL_HINT_NO_SIGNAL_HANDLERS  // SDL2's; the web build's SDL headers have no such hint
-  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-#endif
   struct sigaction sa {};
   sa.sa_handler = OnSignal;
   sigemptyset(&sa.sa_mask);

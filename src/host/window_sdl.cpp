@@ -1,6 +1,5 @@
 #include "host/window_sdl.h"
 
-#include <SDL.h>
 
 #include <cstdlib>
 #include <thread>
@@ -9,6 +8,7 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "host/sdl_library.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
 
@@ -90,7 +90,7 @@ Window::~Window() {
   InsideSdl sdl;
   Detach();
   Close();
-  if (sdlStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  if (sdlStarted_) sdl::QuitSubSystem(SDL_INIT_VIDEO);
 }
 
 bool Window::Init(std::string& error) {
@@ -99,10 +99,11 @@ bool Window::Init(std::string& error) {
     return false;
   }
   InsideSdl sdl;
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
-  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    error = SDL_GetError();
+  if (!sdl::Load(error)) return false;
+  sdl::SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest: sharp pixels
+  sdl::SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "0");
+  if (sdl::InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    error = sdl::GetError();
     return false;
   }
   sdlStarted_ = true;
@@ -129,7 +130,7 @@ void Window::Detach() {
   m_ = nullptr;
 }
 
-uint32_t Window::WindowId() const { return window_ ? SDL_GetWindowID(window_) : 0; }
+uint32_t Window::WindowId() const { return window_ ? sdl::GetWindowID(window_) : 0; }
 
 platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
 
@@ -150,22 +151,22 @@ void Window::SleepUntil(platform::Clock until) {
 void Window::Open() {
   // Hidden until the renderer is made: an OpenGL renderer has SDL replace the
   // window with one of another visual, and the first would flash on screen.
-  window_ = SDL_CreateWindow("Quartz Horizon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
+  window_ = sdl::CreateWindow("Quartz Horizon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
                              kInitialHeight, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window_) {
     openFailed_ = true;  // no window after all: the run goes on without one
     return;
   }
-  SDL_SetWindowMinimumSize(window_, 320, 240);
-  renderer_ = SDL_CreateRenderer(window_, -1, 0);
-  if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-  SDL_ShowWindow(window_);
+  sdl::SetWindowMinimumSize(window_, 320, 240);
+  renderer_ = sdl::CreateRenderer(window_, -1, 0);
+  if (!renderer_) renderer_ = sdl::CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  sdl::ShowWindow(window_);
 }
 
 void Window::Close() {
-  if (texture_) SDL_DestroyTexture(texture_);
-  if (renderer_) SDL_DestroyRenderer(renderer_);
-  if (window_) SDL_DestroyWindow(window_);
+  if (texture_) sdl::DestroyTexture(texture_);
+  if (renderer_) sdl::DestroyRenderer(renderer_);
+  if (window_) sdl::DestroyWindow(window_);
   texture_ = nullptr;
   renderer_ = nullptr;
   window_ = nullptr;
@@ -173,7 +174,7 @@ void Window::Close() {
 
 void Window::Pump() {
   SDL_Event e;
-  while (SDL_PollEvent(&e)) {
+  while (sdl::PollEvent(&e)) {
     switch (e.type) {
       case SDL_QUIT:
         closed_ = true;
@@ -189,7 +190,7 @@ void Window::Pump() {
         if (down && (sc == SDL_SCANCODE_F11 || (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)))) {
           if (!e.key.repeat && window_) {
             fullscreen_ = !fullscreen_;
-            SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            sdl::SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
           }
           break;
         }
@@ -205,23 +206,23 @@ void Window::Pump() {
   if (closed_ && m_ && !m_->keyboard().Held(platform::Keyboard::kEscape)) {
     // Closing ends the demo as Escape does: the key is held until the end.
     m_->keyboard().Press(platform::Keyboard::kEscape);
-    if (window_) SDL_HideWindow(window_);
+    if (window_) sdl::HideWindow(window_);
   }
 }
 
 void Window::Show() {
   platform::ScanOut(m_->vga(), picture_);
   if (!texture_ || textureW_ != picture_.width || textureH_ != picture_.height) {
-    if (texture_) SDL_DestroyTexture(texture_);
-    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture_.width,
+    if (texture_) sdl::DestroyTexture(texture_);
+    texture_ = sdl::CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, picture_.width,
                                  picture_.height);
     textureW_ = picture_.width;
     textureH_ = picture_.height;
     if (!texture_) return;
   }
-  SDL_UpdateTexture(texture_, nullptr, picture_.rgb.data(), picture_.width * 3);
+  sdl::UpdateTexture(texture_, nullptr, picture_.rgb.data(), picture_.width * 3);
   int w = 0, h = 0;
-  SDL_GetRendererOutputSize(renderer_, &w, &h);
+  sdl::GetRendererOutputSize(renderer_, &w, &h);
   // The largest 4:3 picture that fits, centred; the rest black.
   SDL_Rect dst;
   dst.w = w;
@@ -232,10 +233,10 @@ void Window::Show() {
   }
   dst.x = (w - dst.w) / 2;
   dst.y = (h - dst.h) / 2;
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
-  SDL_RenderClear(renderer_);
-  SDL_RenderCopy(renderer_, texture_, nullptr, &dst);
-  SDL_RenderPresent(renderer_);
+  sdl::SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  sdl::RenderClear(renderer_);
+  sdl::RenderCopy(renderer_, texture_, nullptr, &dst);
+  sdl::RenderPresent(renderer_);
   ++shown_;
 }
 
