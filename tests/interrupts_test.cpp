@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "platform/bios.h"
 #include "platform/machine.h"
 #include "platform/pic.h"
@@ -75,6 +77,53 @@ TEST(Interrupts, InstantInterruptsTakeNoMachineTime) {
     m.In8(0x61);
     EXPECT_EQ(m.Now() - before, kPortCost);
   }
+}
+
+// An access with nothing due on the way takes a shorter path than one that
+// runs devices or is traced; both cost one bus cycle, and an interrupt comes
+// at the same access either way. Port traffic with a fast timer, traced and
+// not: the same reads, clock, accesses and interrupt points.
+TEST(Interrupts, TracedAndUntracedAccessesKeepTheSameTime) {
+  struct Run {
+    std::vector<uint32_t> reads;
+    std::vector<uint64_t> ticksAt;  // PortAccesses at each interrupt
+    Clock end = 0;
+    uint64_t accesses = 0;
+  };
+  auto run = [](bool traced) {
+    Run r;
+    Machine m;
+    ScopedMachine scope(m);
+    uint64_t traces = 0;
+    if (traced) m.portTrace = [&](bool, uint16_t, uint32_t, int) { ++traces; };
+    m.SetVector(8, m.RegisterCode([&] {
+      r.ticksAt.push_back(m.PortAccesses());
+      m.Out8(0x20, 0x20);
+    }));
+    m.Out8(0x43, 0x34);
+    m.Out8(0x40, 37);  // a tick every 37 counts: often inside the traffic below
+    m.Out8(0x40, 0);
+    for (int i = 0; i < 3000; ++i) {
+      switch (i % 4) {
+        case 0: r.reads.push_back(m.In8(0x61)); break;
+        case 1: m.Out8(0x2F0, static_cast<uint8_t>(i)); break;  // nobody there
+        case 2: r.reads.push_back(m.In16(0x2F0)); break;
+        default: m.Out16(0x80, static_cast<uint16_t>(i)); break;
+      }
+      if (i % 97 == 0) m.Spend(11);
+    }
+    r.end = m.Now();
+    r.accesses = m.PortAccesses();
+    if (traced) EXPECT_EQ(traces, r.accesses) << "every access traced";
+    return r;
+  };
+  const Run plain = run(false), traced = run(true);
+  EXPECT_EQ(plain.reads, traced.reads);
+  EXPECT_EQ(plain.ticksAt, traced.ticksAt);
+  EXPECT_GT(plain.ticksAt.size(), 100u);
+  EXPECT_EQ(plain.end, traced.end);
+  EXPECT_EQ(plain.accesses, traced.accesses);
+  EXPECT_EQ(plain.accesses, 3003u + plain.ticksAt.size()) << "one per access, the handlers' EOIs with them";
 }
 
 TEST(Retrace, SeventyHertzInTextModeAndRetraceEdges) {
