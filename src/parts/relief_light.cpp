@@ -2,10 +2,7 @@
 
 #include <cstring>
 
-#include "parts/wide.h"
-#if HORIZON_PARTS_WIDE
-#include <immintrin.h>
-#endif
+#include "precalc/lanes512.h"
 
 #include "framework/frame.h"
 #include "framework/work_arena.h"
@@ -96,46 +93,24 @@ void ShadeRelief() {
 
 namespace wide {
 
-#if HORIZON_PARTS_WIDE
-// GCC 12 takes the intrinsics' undefined starting values for uninitialised ones.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wuninitialized"
-// Thirty-two pixels a step: the light texels gathered as the 32-bit words at
-// their addresses (the low halves kept; the word after the last texel lies
-// in the light map's buffer, whose room runs past 128 KB), then the
-// saturating add of the fast path's rows on 16-bit lanes.
-HORIZON_PARTS_WIDE_TARGET void ShadeRelief() {
+#if defined(__x86_64__)
+bool Available() { return precalc::lanes512::Available(); }
+
+// Thirty-two pixels a step: the light texels by the hardware gathers, then
+// the saturating add of the fast path's rows on 16-bit lanes.
+HORIZON_LANES512 void ShadeRelief() {
+  namespace lanes = precalc::lanes512;
   const framework::WorkArena& a = framework::gArena;
-  const __m512i offset = _mm512_set1_epi16(static_cast<short>(LightOffset));
-  const __m512i top = _mm512_set1_epi16(static_cast<short>(0x8410));
-  const __m512i redBlue = _mm512_set1_epi16(static_cast<short>(0x8010));
-  const __m512i green = _mm512_set1_epi16(0x0400);
-  // Words 0, 2, 4, ... of the two gathers: the texels in pixel order.
-  const __m512i even = _mm512_set_epi16(62, 60, 58, 56, 54, 52, 50, 48, 46, 44, 42, 40, 38, 36, 34, 32, 30, 28, 26,
-                                        24, 22, 20, 18, 16, 14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i offset = _mm512_set1_epi16(static_cast<int16_t>(LightOffset));
   static_assert(kWidth * kHeight % 32 == 0);
   for (int p = 0; p < kWidth * kHeight; p += 32) {
     const __m512i index = _mm512_add_epi16(_mm512_loadu_si512(a.BumpTable + p), offset);
-    const __m512i i0 = _mm512_cvtepu16_epi32(_mm512_castsi512_si256(index));
-    const __m512i i1 = _mm512_cvtepu16_epi32(_mm512_extracti64x4_epi64(index, 1));
-    const __m512i g0 = _mm512_i32gather_epi32(i0, a.LightMap, 2);
-    const __m512i g1 = _mm512_i32gather_epi32(i1, a.LightMap, 2);
-    const __m512i l = _mm512_permutex2var_epi16(g0, even, g1);
-    const __m512i t = _mm512_loadu_si512(a.ReliefTexture + p);
-    // low: the fields' sums below their top bits; carry: the top bits' carries
-    // (the majority of the two top bits and the carry into them).
-    const __m512i low = _mm512_add_epi16(_mm512_andnot_si512(top, t), _mm512_andnot_si512(top, l));
-    const __m512i carry = _mm512_and_si512(_mm512_ternarylogic_epi32(t, l, low, 0xE8), top);
-    const __m512i lowest = _mm512_or_si512(_mm512_srli_epi16(_mm512_and_si512(carry, redBlue), 4),
-                                           _mm512_srli_epi16(_mm512_and_si512(carry, green), 5));
-    const __m512i fill = _mm512_sub_epi16(_mm512_add_epi16(carry, carry), lowest);
-    // low ^ ((t ^ l) & top), then the filled fields.
-    const __m512i sum = _mm512_xor_si512(low, _mm512_ternarylogic_epi32(t, l, top, 0x28));
-    _mm512_storeu_si512(a.FrameBuffer + p, _mm512_or_si512(sum, fill));
+    const __m512i light = lanes::GatherTexels(a.LightMap, index);
+    _mm512_storeu_si512(a.FrameBuffer + p, lanes::AddSaturate565(_mm512_loadu_si512(a.ReliefTexture + p), light));
   }
 }
-#pragma GCC diagnostic pop
 #else
+bool Available() { return false; }
 void ShadeRelief() { fast::ShadeRelief(); }
 #endif
 

@@ -4,8 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "parts/wide.h"
-
 namespace parts {
 
 inline uint16_t LightOffset = 0;  // added to every BumpTable entry
@@ -25,8 +23,9 @@ void ShadeRelief();  // per pixel as the algorithm reads
 namespace fast {
 void ShadeRelief();  // a row's light texels gathered first, then added lane-wise
 }
-// Where wide::Available() (parts/wide.h), ShadeRelief takes this one.
+// Where the CPU has AVX-512 (precalc/lanes512.h), ShadeRelief takes this one.
 namespace wide {
+bool Available();
 void ShadeRelief();  // thirty-two pixels a step, the texels by vector gathers
 }
 // LightOffset for scene time t.
