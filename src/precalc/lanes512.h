@@ -1,6 +1,8 @@
 // AVX-512 pieces for the picture loops' wide paths on x86-64: RGB565 adds and
 // mixes on 32 16-bit lanes, 256-entry byte tables looked up 64 bytes at a
-// time, texel gathers from 256x256 textures.
+// time, texel gathers from 256x256 textures. (Where a loop can work out its
+// indices ahead, scalar reads from an index buffer beat the gathers on Zen 4:
+// the tunnel layers and the title tunnel read theirs so.)
 //
 // Everything here is compiled for AVX-512 (F, BW, VL, VBMI) whatever the
 // build's own flags, so it may only run where Available() says the CPU has

@@ -90,8 +90,9 @@ bool WideAvailable();
 // Warps taken from per-frame tables of the column term and of u. On a
 // 64-bit host the layers are drawn in strips of columns, so that the texels
 // of one row stay cached for the next, each gathered into a small buffer and
-// combined on 16-bit lanes (with AVX-512, 32 lanes in registers); without a
-// vector unit pair by pair.
+// combined on 16-bit lanes (with AVX-512, the indices of a block of rows
+// worked out 32 lanes at a time, then the texels, then the combine); without
+// a vector unit pair by pair.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix, Lanes lanes = Lanes::Best);
 // WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
 // the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
