@@ -116,40 +116,80 @@ void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* text
 #endif
 
 #if HORIZON_SPAN_AVX512
-// Sixteen pixels of a span at a time where the CPU has AVX-512 (checked at
-// start-up): the depth test gives a mask, and only the pixels it lets
-// through are read from the texture and written, as the loop above does one
-// by one; most spans end within one step, with no branch per pixel. Lane k
-// starts at the start values plus k steps (wrapping as the adds do). A
+// Up to sixteen pixels of a span at a time where the CPU has AVX-512
+// (checked at start-up): the depth test gives a mask, and only the pixels it
+// lets through are read from the texture and written, as the loop above does
+// one by one; most spans end within one step, with no branch per pixel. Lane
+// k starts at the start values plus k steps (wrapping as the adds do). A
 // texel is read as the 32-bit word at its address and its low half kept:
 // the word's other half lies within the texture's buffer, whose room runs
-// past 128 KB.
+// past 128 KB. The gather's cost follows its width, not the lanes it reads,
+// so a span's last eight pixels or fewer go through a gather of eight or
+// four lanes.
 #define HORIZON_WIDE [[gnu::target("avx512f,avx512bw,avx512vl")]]
+
+// The low eight or four lanes, as the narrower register they live in.
+HORIZON_WIDE inline __m256i Low8(__m512i x) {
+  return reinterpret_cast<__m256i>(__builtin_shufflevector(reinterpret_cast<__v16si>(x), reinterpret_cast<__v16si>(x),
+                                                           0, 1, 2, 3, 4, 5, 6, 7));
+}
+HORIZON_WIDE inline __m128i Low4(__m512i x) {
+  return reinterpret_cast<__m128i>(
+      __builtin_shufflevector(reinterpret_cast<__v16si>(x), reinterpret_cast<__v16si>(x), 0, 1, 2, 3));
+}
+
+// The texel index, v's integer byte over u's.
+HORIZON_WIDE inline __m512i Texel(__m512i u, __m512i v) {
+  return _mm512_or_si512(_mm512_and_si512(v, _mm512_set1_epi32(0xff00)),
+                         _mm512_and_si512(_mm512_maskz_srli_epi32(0xffff, u, 8), _mm512_set1_epi32(0xff)));
+}
+
 HORIZON_WIDE void PixelLoopWide(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m512i z = _mm512_add_epi32(_mm512_set1_epi32(s.z), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.dz)));
   __m512i u = _mm512_add_epi32(_mm512_set1_epi32(s.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.du)));
   __m512i v = _mm512_add_epi32(_mm512_set1_epi32(s.v), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.dv)));
-  const __m512i dz = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dz) << 4));
-  const __m512i du = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.du) << 4));
-  const __m512i dv = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dv) << 4));
-  const __m512i rowBits = _mm512_set1_epi32(0xff00), columnBits = _mm512_set1_epi32(0xff);
-  for (int32_t j = 0; j < s.count; j += 16) {
-    const int32_t left = s.count - j;
-    const __mmask16 span = left >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << left) - 1);
-    const __m512i depth = _mm512_maskz_loadu_epi32(span, s.depth + j);
-    const __mmask16 take = _mm512_mask_cmple_epi32_mask(span, z, depth);
-    if (take != 0) {
-      _mm512_mask_storeu_epi32(s.depth + j, take, z);
-      const __m512i texel = _mm512_or_si512(_mm512_and_si512(v, rowBits),
-                                            _mm512_and_si512(_mm512_maskz_srli_epi32(0xffff, u, 8), columnBits));
-      const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), take, texel, texture, 2);
-      _mm256_mask_storeu_epi16(s.pixel + j, take, _mm512_maskz_cvtepi32_epi16(0xffff, words));
+  int32_t* depthAt = s.depth;
+  uint16_t* pixelAt = s.pixel;
+  int32_t left = s.count;
+  if (left > 8) {
+    // Steps of sixteen while more than eight pixels are left.
+    const __m512i dz = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dz) << 4));
+    const __m512i du = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.du) << 4));
+    const __m512i dv = _mm512_set1_epi32(static_cast<int32_t>(static_cast<uint32_t>(d.dv) << 4));
+    for (;;) {
+      const __mmask16 span = left >= 16 ? __mmask16{0xffff} : static_cast<__mmask16>((1u << left) - 1);
+      const __mmask16 take = _mm512_mask_cmple_epi32_mask(span, z, _mm512_maskz_loadu_epi32(span, depthAt));
+      if (take != 0) {
+        _mm512_mask_storeu_epi32(depthAt, take, z);
+        const __m512i words = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), take, Texel(u, v), texture, 2);
+        _mm512_mask_cvtepi32_storeu_epi16(pixelAt, take, words);
+      }
+      left -= 16;
+      depthAt += 16;
+      pixelAt += 16;
+      z = _mm512_add_epi32(z, dz);
+      u = _mm512_add_epi32(u, du);
+      v = _mm512_add_epi32(v, dv);
+      if (left <= 8) break;
     }
-    z = _mm512_add_epi32(z, dz);
-    u = _mm512_add_epi32(u, du);
-    v = _mm512_add_epi32(v, dv);
+    if (left <= 0) return;
   }
+  const int* const words = reinterpret_cast<const int*>(texture);
+  const __mmask8 span = static_cast<__mmask8>((1u << left) - 1);
+  if (left > 4) {
+    const __mmask8 take = _mm256_mask_cmple_epi32_mask(span, Low8(z), _mm256_maskz_loadu_epi32(span, depthAt));
+    if (take == 0) return;
+    _mm256_mask_storeu_epi32(depthAt, take, Low8(z));
+    const __m256i found = _mm256_mmask_i32gather_epi32(_mm256_setzero_si256(), take, Low8(Texel(u, v)), words, 2);
+    _mm256_mask_cvtepi32_storeu_epi16(pixelAt, take, found);
+    return;
+  }
+  const __mmask8 take = _mm_mask_cmple_epi32_mask(span, Low4(z), _mm_maskz_loadu_epi32(span, depthAt));
+  if (take == 0) return;
+  _mm_mask_storeu_epi32(depthAt, take, Low4(z));
+  const __m128i found = _mm_mmask_i32gather_epi32(_mm_setzero_si128(), take, Low4(Texel(u, v)), words, 2);
+  _mm_mask_cvtepi32_storeu_epi16(pixelAt, take, found);
 }
 #endif
 
