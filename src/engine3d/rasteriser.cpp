@@ -281,18 +281,36 @@ void RowsUsing(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint1
   Rows<Loop>(r, end, ea, texture);
 }
 #if HORIZON_SPAN_AVX512
-HORIZON_WIDE void RowsWide(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
-  Rows<PixelLoopWide>(r, end, ea, texture);
-}
 const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
                          __builtin_cpu_supports("avx512vl");
 #endif
 
+// SpanGradients on state r.
+[[gnu::always_inline]] inline void GradientsOf(RasteriserState& r) {
+  const int32_t h = WrapSub(r.p1.y, r.p0.y);
+  const int32_t w = WrapSub(WrapAdd(r.p0.x, WrapMul(r.e02.x, h)), r.p1.x);  // 24.8
+  if (w == 0) return;  // the previous triangle's steps stay
+  const auto gradient = [&](int32_t step02, int32_t c0, int32_t c1) {
+    return WrapDiv(WrapShl(WrapSub(WrapAdd(WrapMul(step02, h), c0), c1), 8), w);
+  };
+  r.du = gradient(r.e02.u, r.p0.u, r.p1.u);
+  r.dv = gradient(r.e02.v, r.p0.v, r.p1.v);
+  r.dz = gradient(r.e02.z, r.p0.z, r.p1.z);
+}
+
 using RowsOf = void (*)(RasteriserState&, int32_t, const EdgeSteps&, const uint16_t*);
 
-template <RowsOf Rows>
-void Draw(Vertex p0, Vertex p1, Vertex p2) {
-  RasteriserState& r = Raster;
+// One triangle on state r. The gradients come from SpanGradients (on Raster)
+// or, where r is a local copy, from the same steps inlined.
+template <RowsOf Rows, bool kLocal>
+[[gnu::always_inline]] inline void DrawInto(RasteriserState& r, Vertex p0, Vertex p1, Vertex p2) {
+  const auto gradients = [&r] {
+    if constexpr (kLocal) {
+      GradientsOf(r);
+    } else {
+      SpanGradients();
+    }
+  };
   if (p0.z <= 0 && p1.z <= 0 && p2.z <= 0) return;
 
   // Unsigned compare: a negative x is outside, exactly 320.0 is inside.
@@ -324,13 +342,13 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
     r.row = 0;
     if (p1.y < 0) {
       r.a = AtRowZero(p1, r.e12);
-      SpanGradients();
+      gradients();
       Rows(r, RowEnd(p2.y), r.e12, texture);
       return;
     }
     r.a = AtRowZero(p0, r.e01);
   }
-  SpanGradients();
+  gradients();
 
   Rows(r, RowEnd(p1.y), r.e01, texture);
   r.row = p1.y;
@@ -339,6 +357,42 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
   if (r.row >= kScreenHeight + 1) return;
   Rows(r, RowEnd(p2.y), r.e12, texture);
 }
+
+template <RowsOf Rows>
+void Draw(Vertex p0, Vertex p1, Vertex p2) {
+  DrawInto<Rows, false>(Raster, p0, p1, p2);
+}
+
+#if HORIZON_SPAN_AVX512
+// The wide build's triangle inlined where it is drawn: the state in a local
+// copy that the compiler keeps in registers, the rows and the span loop
+// inlined. Only the gradients are read from and written back to Raster (the
+// rest of it is each triangle's own working state).
+HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) {
+  RasteriserState r;
+  r.du = Raster.du;
+  r.dv = Raster.dv;
+  r.dz = Raster.dz;
+  DrawInto<Rows<PixelLoopWide>, true>(r, p0, p1, p2);
+  Raster.du = r.du;
+  Raster.dv = r.dv;
+  Raster.dz = r.dz;
+}
+HORIZON_WIDE [[gnu::flatten]] void DrawOneWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) { DrawWide(p0, p1, p2); }
+
+// The whole triangle pass in one function: the corners go from the vertex
+// buffers into registers, with no call and no copy through the stack per
+// triangle.
+HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, int32_t count, const int32_t* projected,
+                                                    const int32_t* uv) {
+  for (int32_t k = 0; k < count; ++k, triangles += 3) {
+    const Vertex p0 = MeshCorner(projected, uv, triangles[0]);
+    const Vertex p1 = MeshCorner(projected, uv, triangles[1]);
+    const Vertex p2 = MeshCorner(projected, uv, triangles[2]);
+    if (Clockwise(p0, p1, p2)) DrawWide(p0, p1, p2);
+  }
+}
+#endif
 
 }  // namespace
 
@@ -359,18 +413,7 @@ void ClearFrame() {
   for (int32_t i = 0; i < kScreenPixels; ++i) f[i] = 0;
 }
 
-void SpanGradients() {
-  RasteriserState& r = Raster;
-  const int32_t h = WrapSub(r.p1.y, r.p0.y);
-  const int32_t w = WrapSub(WrapAdd(r.p0.x, WrapMul(r.e02.x, h)), r.p1.x);  // 24.8
-  if (w == 0) return;  // the previous triangle's steps stay
-  const auto gradient = [&](int32_t step02, int32_t c0, int32_t c1) {
-    return WrapDiv(WrapShl(WrapSub(WrapAdd(WrapMul(step02, h), c0), c1), 8), w);
-  };
-  r.du = gradient(r.e02.u, r.p0.u, r.p1.u);
-  r.dv = gradient(r.e02.v, r.p0.v, r.p1.v);
-  r.dz = gradient(r.e02.z, r.p0.z, r.p1.z);
-}
+void SpanGradients() { GradientsOf(Raster); }
 
 void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopReference>>(p0, p1, p2); }
 
@@ -379,11 +422,22 @@ void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelL
 void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2) {
 #if HORIZON_SPAN_AVX512
   if (kHaveAvx512) {
-    Draw<RowsWide>(p0, p1, p2);
+    DrawOneWide(p0, p1, p2);
     return;
   }
 #endif
   DrawTriangleScalar(p0, p1, p2);
+}
+
+bool DrawClockwiseWide(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv) {
+#if HORIZON_SPAN_AVX512
+  if (kHaveAvx512) {
+    DrawClockwiseAll(triangles, count, projected, uv);
+    return true;
+  }
+#endif
+  static_cast<void>(triangles), static_cast<void>(count), static_cast<void>(projected), static_cast<void>(uv);
+  return false;
 }
 
 void DrawTriangle(Vertex p0, Vertex p1, Vertex p2) {

@@ -62,4 +62,9 @@ void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2);
 void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2);
 void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2);
 
+// DrawTriangleFast on each clockwise triangle of `count` index triples, in
+// order, in the form that takes sixteen pixels at a time. Returns false,
+// having drawn nothing, where the CPU (or the build) has no such form.
+bool DrawClockwiseWide(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv);
+
 }  // namespace engine3d
