@@ -392,6 +392,14 @@ HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, in
     if (Clockwise(p0, p1, p2)) DrawWide(p0, p1, p2);
   }
 }
+
+// The compiler's own loop stores 16 bytes at a time, one store a cycle;
+// 64-byte stores take a quarter of the time.
+HORIZON_WIDE void ClearDepthsWide(int32_t* z) {
+  static_assert(kScreenPixels % 16 == 0);
+  const __m512i far = _mm512_set1_epi32(kFarDepth);
+  for (int32_t i = 0; i < kScreenPixels; i += 16) _mm512_storeu_si512(z + i, far);
+}
 #endif
 
 }  // namespace
@@ -404,6 +412,12 @@ void ClearZBuffer() {
   uint32_t n = kScreenPixels;
   asm volatile("rep stosl" : "+D"(z), "+c"(n) : "a"(kFarDepth) : "memory");
 #else
+#if HORIZON_SPAN_AVX512
+  if (kHaveAvx512) {
+    ClearDepthsWide(z);
+    return;
+  }
+#endif
   for (int32_t i = 0; i < kScreenPixels; ++i) z[i] = kFarDepth;
 #endif
 }
