@@ -300,10 +300,10 @@ const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supp
 
 using RowsOf = void (*)(RasteriserState&, int32_t, const EdgeSteps&, const uint16_t*);
 
-// One triangle on state r. The gradients come from SpanGradients (on Raster)
+// One triangle on state r, its corners sorted in place. The gradients come from SpanGradients (on Raster)
 // or, where r is a local copy, from the same steps inlined.
 template <RowsOf Rows, bool kLocal>
-[[gnu::always_inline]] inline void DrawInto(RasteriserState& r, Vertex p0, Vertex p1, Vertex p2) {
+[[gnu::always_inline]] inline void DrawInto(RasteriserState& r, Vertex& p0, Vertex& p1, Vertex& p2) {
   const auto gradients = [&r] {
     if constexpr (kLocal) {
       GradientsOf(r);
@@ -368,7 +368,7 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
 // copy that the compiler keeps in registers, the rows and the span loop
 // inlined. Only the gradients are read from and written back to Raster (the
 // rest of it is each triangle's own working state).
-HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) {
+HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(Vertex p0, Vertex p1, Vertex p2) {
   RasteriserState r;
   r.du = Raster.du;
   r.dv = Raster.dv;
@@ -380,16 +380,19 @@ HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(const Vertex& p0, const
 }
 HORIZON_WIDE [[gnu::flatten]] void DrawOneWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) { DrawWide(p0, p1, p2); }
 
-// The whole triangle pass in one function: the corners go from the vertex
-// buffers into registers, with no call and no copy through the stack per
-// triangle.
+// The scene's triangle pass (its clockwise test as RenderSceneUsing makes it)
+// in one function: the corners go from the vertex buffers into registers,
+// with no call and no copy through the stack per triangle.
 HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, int32_t count, const int32_t* projected,
                                                     const int32_t* uv) {
+  const auto corner = [&](int16_t i) {
+    return Vertex{projected[3 * i], projected[3 * i + 1], projected[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
+  };
   for (int32_t k = 0; k < count; ++k, triangles += 3) {
-    const Vertex p0 = MeshCorner(projected, uv, triangles[0]);
-    const Vertex p1 = MeshCorner(projected, uv, triangles[1]);
-    const Vertex p2 = MeshCorner(projected, uv, triangles[2]);
-    if (Clockwise(p0, p1, p2)) DrawWide(p0, p1, p2);
+    const Vertex p0 = corner(triangles[0]), p1 = corner(triangles[1]), p2 = corner(triangles[2]);
+    const int32_t t = WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)),
+                              WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y)));
+    if (t < 0) DrawWide(p0, p1, p2);
   }
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 
-#include "engine3d/fixed.h"
 #include "engine3d/rasteriser.h"
 
 namespace engine3d {
@@ -48,16 +47,6 @@ struct ScreenPoint {
   int32_t row;    // screen row
   int32_t depth;  // twice the camera-space depth plus DepthOffset
 };
-
-// Corner i of the mesh, its screen point from ProjectedVertices and its
-// texture coordinates from VertexUV.
-inline Vertex MeshCorner(const int32_t* projected, const int32_t* uv, int32_t i) {
-  return Vertex{projected[3 * i], projected[3 * i + 1], projected[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
-}
-// Whether the triangle runs clockwise on the screen, rows growing downward.
-inline bool Clockwise(const Vertex& p0, const Vertex& p1, const Vertex& p2) {
-  return WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)), WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y))) < 0;
-}
 
 // Rz * Rx * Ry for angles a (x axis), b (vertical axis), c (view axis), in
 // tenths of a degree.
