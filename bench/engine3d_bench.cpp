@@ -169,6 +169,8 @@ BENCHMARK(DepthGlow<parts::DepthGlowReference>)->Name("DepthGlow/reference")->Un
 BENCHMARK(DepthGlow<parts::DepthGlowTable>)->Name("DepthGlow/table")->Unit(benchmark::kMicrosecond);
 void GlowLanes() { parts::DepthGlowLanes(); }
 BENCHMARK(DepthGlow<GlowLanes>)->Name("DepthGlow/lanes")->Unit(benchmark::kMicrosecond);
+void GlowWide() { parts::DepthGlowWide(); }
+BENCHMARK(DepthGlow<GlowWide>)->Name("DepthGlow/wide")->Unit(benchmark::kMicrosecond);
 
 // A memcpy moving as many bytes (read + written) as the step named by its argument.
 void MemcpyOfStep(benchmark::State& state) {

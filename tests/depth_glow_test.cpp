@@ -166,12 +166,30 @@ TEST_F(Glow, LanesMatchTheTables) {
     pass();
     return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
   };
+  // The two lane forms where this CPU has them (each says whether it ran).
+  const auto runLanes = [&](bool (*pass)(), bool& ran) {
+    std::copy(start.begin(), start.end(), arena().FrameBuffer);
+    ran = pass();
+    return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
+  };
+  const struct {
+    const char* name;
+    bool (*glow)();
+    bool (*opening)();
+  } laneForms[] = {{"AVX2", DepthGlowLanes, DepthGlowOpeningLanes}, {"AVX-512", DepthGlowWide, DepthGlowOpeningWide}};
   for (const uint8_t threshold : {0, 77, 255}) {
     GlowOpenThreshold = threshold;
     EXPECT_EQ(run(DepthGlowReference), run(DepthGlowFast));
     EXPECT_EQ(run(DepthGlowReference), run(DepthGlowTable));
     EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningFast)) << "threshold " << int{threshold};
     EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningTable)) << "threshold " << int{threshold};
+    for (const auto& form : laneForms) {
+      bool ran = false;
+      const std::vector<uint16_t> glow = runLanes(form.glow, ran);
+      if (ran) EXPECT_EQ(run(DepthGlowReference), glow) << form.name;
+      const std::vector<uint16_t> opening = runLanes(form.opening, ran);
+      if (ran) EXPECT_EQ(run(DepthGlowOpeningReference), opening) << form.name << " threshold " << int{threshold};
+    }
   }
 }
 

@@ -282,6 +282,63 @@ template <bool kOpening>
 }
 
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+
+// The same rules on 32 lanes where the CPU has AVX-512 (BW for the 16-bit
+// lanes): the comparisons give masks, which pick the darkening or the
+// brightening and blacken, in place of the blends.
+// (The all-lanes masked forms of max and permute: GCC 12's plain ones read
+// an undefined vector and warn.)
+#define HORIZON_GLOW_WIDE [[gnu::target("avx512f,avx512bw,avx512vl")]]
+HORIZON_GLOW_WIDE inline __m512i GlowValuesWide(const int32_t* radial, const int32_t* depth, __m512i offset) {
+  const __m512i s = _mm512_sub_epi32(_mm512_add_epi32(_mm512_loadu_si512(radial), _mm512_loadu_si512(depth)), offset);
+  const __m512i zero = _mm512_setzero_si512();
+  const __m512i held = _mm512_maskz_max_epi32(0xffff, s, _mm512_set1_epi32(-13500));
+  return _mm512_maskz_max_epi32(0xffff, _mm512_sub_epi32(zero, held), zero);
+}
+
+template <bool kOpening>
+HORIZON_GLOW_WIDE void GlowWide(uint8_t threshold) {
+  uint16_t* f = gArena.FrameBuffer;
+  const int32_t* radial = gArena.RadialTable;
+  const int32_t* depth = gArena.ZBuffer;
+  const uint8_t* map = gArena.DissolveMap;
+  const __m512i offset = _mm512_set1_epi32(engine3d::DepthOffset);
+  const __m512i shut = _mm512_set1_epi16(static_cast<int16_t>(threshold));
+  // packs works within 128-bit quarters: this puts its quadwords back in order.
+  const __m512i order = _mm512_setr_epi64(0, 2, 4, 6, 1, 3, 5, 7);
+  static_assert(kPixels % 32 == 0);
+  for (int32_t p = 0; p < kPixels; p += 32) {
+    const __m512i g = _mm512_maskz_permutexvar_epi64(0xff, 
+        order, _mm512_packs_epi32(GlowValuesWide(radial + p, depth + p, offset),
+                                  GlowValuesWide(radial + p + 16, depth + p + 16, offset)));
+    const __m512i dark = _mm512_srli_epi16(
+        _mm512_mullo_epi16(_mm512_srli_epi16(_mm512_subs_epu16(g, _mm512_set1_epi16(7500)), 6), _mm512_set1_epi16(205)),
+        10);
+    const __m512i bright = _mm512_srli_epi16(
+        _mm512_mullo_epi16(_mm512_srli_epi16(_mm512_subs_epu16(g, _mm512_set1_epi16(10700)), 3), _mm512_set1_epi16(41)),
+        10);
+    const __mmask32 lit = _mm512_cmpgt_epi16_mask(g, _mm512_set1_epi16(10699));
+    const __m512i down = _mm512_maskz_sub_epi16(static_cast<__mmask32>(~lit), _mm512_set1_epi16(10), dark);
+    const __m512i up = _mm512_maskz_mov_epi16(lit, bright);
+    const __m512i c = _mm512_loadu_si512(f + p);
+    const __m512i red = _mm512_min_epi16(_mm512_adds_epu16(_mm512_subs_epu16(_mm512_srli_epi16(c, 11), down), up),
+                                         _mm512_set1_epi16(31));
+    const __m512i green = _mm512_subs_epu16(_mm512_and_si512(_mm512_srli_epi16(c, 5), _mm512_set1_epi16(63)),
+                                            _mm512_add_epi16(down, down));
+    const __m512i blue = _mm512_subs_epu16(_mm512_and_si512(c, _mm512_set1_epi16(31)), down);
+    const __m512i faded =
+        _mm512_or_si512(_mm512_or_si512(_mm512_slli_epi16(red, 11), _mm512_slli_epi16(green, 5)), blue);
+    __mmask32 keep = _mm512_test_epi16_mask(c, c);
+    if (kOpening) {
+      const __m512i m = _mm512_cvtepu8_epi16(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(map + p)));
+      keep &= static_cast<__mmask32>(~_mm512_cmpgt_epi16_mask(m, shut));
+    }
+    _mm512_storeu_si512(f + p, _mm512_maskz_mov_epi16(keep, faded));
+  }
+}
+
+const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vl");
 #endif
 
 }  // namespace
@@ -306,14 +363,34 @@ bool DepthGlowOpeningLanes() {
   return false;
 }
 
-// Where the CPU has AVX2 the lanes win; elsewhere (the i486, the browser) a
-// table read per pixel costs less than the arithmetic.
+bool DepthGlowWide() {
+#if HORIZON_GLOW_AVX2
+  if (kHaveAvx512) {
+    GlowWide<false>(255);
+    return true;
+  }
+#endif
+  return false;
+}
+
+bool DepthGlowOpeningWide() {
+#if HORIZON_GLOW_AVX2
+  if (kHaveAvx512) {
+    GlowWide<true>(GlowOpenThreshold);
+    return true;
+  }
+#endif
+  return false;
+}
+
+// Where the CPU has AVX-512 or AVX2 the lanes win; elsewhere (the i486, the
+// browser) a table read per pixel costs less than the arithmetic.
 void DepthGlowFast() {
-  if (!DepthGlowLanes()) DepthGlowTable();
+  if (!DepthGlowWide() && !DepthGlowLanes()) DepthGlowTable();
 }
 
 void DepthGlowOpeningFast() {
-  if (!DepthGlowOpeningLanes()) DepthGlowOpeningTable();
+  if (!DepthGlowOpeningWide() && !DepthGlowOpeningLanes()) DepthGlowOpeningTable();
 }
 
 #ifdef HORIZON_REFERENCE

@@ -42,5 +42,9 @@ void DepthGlowTable();
 void DepthGlowOpeningTable();
 bool DepthGlowLanes();
 bool DepthGlowOpeningLanes();
+// The lanes' rules on 32 lanes at a time where the CPU has AVX-512 (false,
+// having done nothing, elsewhere); the fast names take these first.
+bool DepthGlowWide();
+bool DepthGlowOpeningWide();
 
 }  // namespace parts
