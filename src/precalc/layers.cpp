@@ -291,13 +291,10 @@ template <StackBase kBase, bool kAdd, bool kMix>
 HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
   using namespace lanes512;
   uint16_t* fb = framework::gArena.FrameBuffer;
-  uint16_t row[kWidth];  // Sine63 term of v, placed in the high byte
-  for (int c = 0; c < kWidth; ++c) {
-    const uint8_t q = static_cast<uint8_t>(kWidth - c);
-    row[c] = static_cast<uint16_t>(static_cast<uint8_t>(Sine63[static_cast<uint8_t>(q + PhaseU)]) << 8);
-  }
-  uint8_t warpedU[256];
-  for (int u = 0; u < 256; ++u) warpedU[u] = static_cast<uint8_t>(u + Sine63[static_cast<uint8_t>(u + PhaseV)]);
+  const WarpTables warp;
+  const uint16_t* const row = warp.row;
+  uint8_t warpedU[256];  // the column warp as a byte table of warped u
+  for (uint32_t u = 0; u < 256; ++u) warpedU[u] = static_cast<uint8_t>(u + warp.column[u]);
   const ByteTable column = LoadByteTable(warpedU);
   const __m512i phase = _mm512_set1_epi16(static_cast<int16_t>(PhaseWord()));
   enum { kDrawn, kAdded, kMixed };
