@@ -332,7 +332,7 @@ HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
 template <StackBase kBase, bool kAdd, bool kMix>
 void Draw(const LayerStack& s, Lanes lanes) {
 #if defined(__x86_64__)
-  if (lanes == Lanes::Wide || (lanes == Lanes::Best && lanes512::Available())) {
+  if (lanes != Lanes::Portable && lanes512::Available()) {
     DrawStackWide<kBase, kAdd, kMix>(s);
     return;
   }
