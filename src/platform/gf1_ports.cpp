@@ -286,6 +286,10 @@ void Gf1::Out16(uint16_t port, uint16_t value) {
     return;
   }
   seen_ = m_.Now();
+  if (!reference_ && registerSelect_ == 0x43) {  // the upload's address of every byte: no voice concerned
+    dramAddress_ = (dramAddress_ & 0xF0000) | value;
+    return;
+  }
   if (!reference_ && WriteKeeps(registerSelect_, value)) return;
   CatchUpForRegister(true, seen_);
   WriteRegister(registerSelect_, value);
