@@ -510,6 +510,8 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
     sc.Voice(14, 0x10000, 0x10100, 0x10000, 0x03, 0, 0xF000, 7);                     // standing still, audible
     sc.Voice(15, 0x10000, 0x10040, 0x10040, 0x58, 1024, 0xE000, 1);                  // down, whole points a frame
     sc.Voice(16, 0x10000, 0x10040, 0x10040, 0x48, 1024, 0xE000, 14);                 // the same, jumping back to the end
+    sc.Voice(17, 0x10000, 0x10030, 0x10000, 0x28, 2100, 0xC000, 9);                  // wave IRQ at every loop end, no ramp
+    sc.Voice(18, 0x10080, 0x100C0, 0x10000, 0x08, 5000, 0xB000, 5);                  // from before its loop, no ramp
     sc.Voice(20, 0x10000, 0x10100, 0x10000, 0x08, 1000, 0xF000, 7);                  // beyond the active voices
     sc.Ramp(6, 0x3F, 0x10, 0xF0, 0x04);                                              // rollover, no ramp
     sc.Ramp(8, 0x41, 0x40, 0xE0, 0x18);                                              // every 8, bidirectional
@@ -528,7 +530,7 @@ TEST(Gf1Renderers, AgreeOnTheCorners) {
     sc.Read(8, 0x81);
     for (int step = 0; step < 400; ++step) {
       const uint32_t what = next() % 11;
-      const auto v = static_cast<uint8_t>(next() % 16);
+      const auto v = static_cast<uint8_t>(next() % 19);
       m.Spend(next() % 2000);
       if (step == 150) sc.Halfway();
       if (step == 100 || step == 200) {

@@ -159,6 +159,21 @@ void Gf1::MixVoice(Voice& v, size_t from, size_t frames) {
     }
     return;
   }
+  if (discard_ && frames != 0 && (v.rampControl & kRampHalted) && v.end > v.start &&
+      (v.control & (kVoiceHalted | kVoiceLoop | kVoiceBidirectional | kVoiceBackward)) == kVoiceLoop) {
+    // Unheard, looping forward and no ramp running: only the position moves,
+    // so where it stands after the span is worked out at once instead of
+    // loop by loop. Every pass over the end takes it back by the loop's
+    // length modulo that length, so once it has passed the end it is the
+    // point of the loop that the plain sum reaches modulo the length.
+    uint64_t p = v.position + uint64_t{frames} * (v.frequency >> 1);
+    if (p >= v.end) {
+      p = v.start + (p - v.start) % (v.end - v.start);
+      if (v.control & kVoiceWaveIrq) v.control |= kVoiceIrqPending;
+    }
+    v.position = static_cast<uint32_t>(p);
+    return;
+  }
   const uint8_t* dram = dram_.data();
   for (size_t f = 0; f < frames;) {
     uint64_t n = frames - f;
