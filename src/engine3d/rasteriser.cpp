@@ -300,8 +300,9 @@ const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supp
 
 using RowsOf = void (*)(RasteriserState&, int32_t, const EdgeSteps&, const uint16_t*);
 
-// One triangle on state r, its corners sorted in place. The gradients come from SpanGradients (on Raster)
-// or, where r is a local copy, from the same steps inlined.
+// One triangle on state r, its corners sorted in place. The gradients come
+// from SpanGradients (on Raster) or, where r is a local copy, from the same
+// steps inlined.
 template <RowsOf Rows, bool kLocal>
 [[gnu::always_inline]] inline void DrawInto(RasteriserState& r, Vertex& p0, Vertex& p1, Vertex& p2) {
   const auto gradients = [&r] {

@@ -95,16 +95,16 @@ void RenderScene() {
 #endif
 }
 
-namespace {
+void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex)) {
+  TransformVertices();
+  std::memcpy(gArena.VertexUV, gArena.WorldMesh + kMeshTexCoordsAt, kSceneVertices * 8);
 
-// Every clockwise triangle of the mesh through `draw`, one call each (the
-// wide form in the rasteriser keeps the same loop). Out of line, so that the
-// wide form's test before it leaves the loop's registers (on the i486) as
-// they were.
-[[gnu::noinline]] void DrawClockwise(void (*draw)(Vertex, Vertex, Vertex)) {
   const int16_t* tri = reinterpret_cast<const int16_t*>(gArena.WorldMesh + kMeshTrianglesAt);
   const int32_t* pv = gArena.ProjectedVertices;
   const int32_t* uv = gArena.VertexUV;
+  // Where the CPU has AVX-512 the rasteriser runs this loop itself, with the
+  // fast form's triangles inlined.
+  if (draw == DrawTriangleFast && DrawClockwiseWide(tri, kSceneTriangles, pv, uv)) return;
   const auto gather = [&](int16_t i) {
     return Vertex{pv[3 * i], pv[3 * i + 1], pv[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
   };
@@ -114,16 +114,6 @@ namespace {
                               WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y)));
     if (t < 0) draw(p0, p1, p2);  // clockwise on the screen, rows growing downward
   }
-}
-
-}  // namespace
-
-void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex)) {
-  TransformVertices();
-  std::memcpy(gArena.VertexUV, gArena.WorldMesh + kMeshTexCoordsAt, kSceneVertices * 8);
-  const int16_t* tri = reinterpret_cast<const int16_t*>(gArena.WorldMesh + kMeshTrianglesAt);
-  if (draw == DrawTriangleFast && DrawClockwiseWide(tri, kSceneTriangles, gArena.ProjectedVertices, gArena.VertexUV)) return;
-  DrawClockwise(draw);
 }
 
 }  // namespace engine3d
