@@ -32,7 +32,8 @@ struct EdgeSide {
 
 // Engine-wide state, kept from one triangle to the next. Only the span
 // gradients ever carry over: SpanGradients leaves them as they are when the
-// triangle has no width at its middle row.
+// triangle has no width at its middle row. (The sixteen-pixel form keeps
+// the rest of a triangle's state in registers and writes only du, dv, dz.)
 struct RasteriserState {
   Vertex p0{}, p1{}, p2{};        // the corners sorted by row
   EdgeSteps e01{}, e02{}, e12{};  // steps of edges P0-P1, P0-P2, P1-P2
