@@ -271,20 +271,27 @@ HORIZON_LANES512_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, c
 }
 
 // texels[k][i] <- textures[k][index[k][i]] over a block for each layer k
-// that is set in kLayers (bit k), two indices to a 32-bit read and two texels
-// to a 32-bit store; the layers in one loop, so that their reads overlap.
+// that is set in kLayers (bit k), two texels to a 32-bit store; the layers in
+// one loop, so that their reads overlap. The indices are 32-bit words, each
+// read straight into the texel's address (unpacking two from one 32-bit
+// read took more instructions, and the loop is bound by them).
 template <int kLayers>
-inline void FetchBlock(uint16_t (&texels)[3][kBlock], const uint16_t (&index)[3][kBlock],
+inline void FetchBlock(uint16_t (&texels)[3][kBlock], const uint32_t (&index)[3][kBlock],
                        const uint16_t* const (&textures)[3]) {
   for (int i = 0; i < kBlock; i += 2) {
     for (int k = 0; k < 3; ++k) {
       if (!(kLayers >> k & 1)) continue;
-      uint32_t pair;
-      std::memcpy(&pair, index[k] + i, sizeof pair);
-      pair = textures[k][pair & 0xFFFFu] | static_cast<uint32_t>(textures[k][pair >> 16]) << 16;
+      const uint32_t pair = textures[k][index[k][i]] | static_cast<uint32_t>(textures[k][index[k][i + 1]]) << 16;
       std::memcpy(texels[k] + i, &pair, sizeof pair);
     }
   }
+}
+
+// Stores 32 16-bit indices as 32-bit words. (The masked forms: the plain
+// ones start from an undefined register, which GCC 12 warns about.)
+HORIZON_LANES512_INLINE void StoreIndices(uint32_t* out, __m512i index) {
+  _mm512_store_si512(out, _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xFF, index, 0)));
+  _mm512_store_si512(out + 16, _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xFF, index, 1)));
 }
 
 template <StackBase kBase, bool kAdd, bool kMix>
@@ -298,7 +305,7 @@ HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
   const ByteTable column = LoadByteTable(warpedU);
   const __m512i phase = _mm512_set1_epi16(static_cast<int16_t>(PhaseWord()));
   enum { kDrawn, kAdded, kMixed };
-  alignas(64) uint16_t index[3][kBlock];
+  alignas(64) uint32_t index[3][kBlock];
   alignas(64) uint16_t texels[3][kBlock];
   const uint16_t* const textures[3] = {s.drawnTexture, s.addedTexture, s.mixedTexture};
   for (int c = 0; c < kWidth; c += kWideStrip) {
@@ -306,12 +313,11 @@ HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
       for (int r = 0; r < kBlockRows; ++r) {
         const int at = kMapWidth * (r0 + r) + c;
         if constexpr (kBase != StackBase::Picture)
-          _mm512_store_si512(index[kDrawn] + kWideStrip * r, WarpedIndex(column, s.drawnMap + at, row + c));
+          StoreIndices(index[kDrawn] + kWideStrip * r, WarpedIndex(column, s.drawnMap + at, row + c));
         if constexpr (kAdd)
-          _mm512_store_si512(index[kAdded] + kWideStrip * r,
-                             _mm512_add_epi16(_mm512_loadu_si512(s.addedMap + at), phase));
+          StoreIndices(index[kAdded] + kWideStrip * r, _mm512_add_epi16(_mm512_loadu_si512(s.addedMap + at), phase));
         if constexpr (kMix)
-          _mm512_store_si512(index[kMixed] + kWideStrip * r, WarpedIndex(column, s.mixedMap + at, row + c));
+          StoreIndices(index[kMixed] + kWideStrip * r, WarpedIndex(column, s.mixedMap + at, row + c));
       }
       FetchBlock<(kBase != StackBase::Picture) << kDrawn | kAdd << kAdded | kMix << kMixed>(texels, index, textures);
       for (int r = 0; r < kBlockRows; ++r) {
