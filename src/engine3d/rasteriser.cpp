@@ -386,14 +386,10 @@ HORIZON_WIDE [[gnu::flatten]] void DrawOneWide(const Vertex& p0, const Vertex& p
 // with no call and no copy through the stack per triangle.
 HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, int32_t count, const int32_t* projected,
                                                     const int32_t* uv) {
-  const auto corner = [&](int16_t i) {
-    return Vertex{projected[3 * i], projected[3 * i + 1], projected[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
-  };
   for (int32_t k = 0; k < count; ++k, triangles += 3) {
-    const Vertex p0 = corner(triangles[0]), p1 = corner(triangles[1]), p2 = corner(triangles[2]);
-    const int32_t t = WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)),
-                              WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y)));
-    if (t < 0) DrawWide(p0, p1, p2);
+    const Vertex p0 = SceneCorner(projected, uv, triangles[0]), p1 = SceneCorner(projected, uv, triangles[1]),
+                 p2 = SceneCorner(projected, uv, triangles[2]);
+    if (ClockwiseOnScreen(p0, p1, p2)) DrawWide(p0, p1, p2);
   }
 }
 

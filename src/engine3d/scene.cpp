@@ -105,14 +105,9 @@ void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex)) {
   // Where the CPU has AVX-512 the rasteriser runs this loop itself, with the
   // fast form's triangles inlined.
   if (draw == DrawTriangleFast && DrawClockwiseWide(tri, kSceneTriangles, pv, uv)) return;
-  const auto gather = [&](int16_t i) {
-    return Vertex{pv[3 * i], pv[3 * i + 1], pv[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
-  };
   for (int32_t k = 0; k < kSceneTriangles; ++k, tri += 3) {
-    const Vertex p0 = gather(tri[0]), p1 = gather(tri[1]), p2 = gather(tri[2]);
-    const int32_t t = WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)),
-                              WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y)));
-    if (t < 0) draw(p0, p1, p2);  // clockwise on the screen, rows growing downward
+    const Vertex p0 = SceneCorner(pv, uv, tri[0]), p1 = SceneCorner(pv, uv, tri[1]), p2 = SceneCorner(pv, uv, tri[2]);
+    if (ClockwiseOnScreen(p0, p1, p2)) draw(p0, p1, p2);
   }
 }
 

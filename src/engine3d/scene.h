@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "engine3d/fixed.h"
 #include "engine3d/rasteriser.h"
 
 namespace engine3d {
@@ -62,5 +63,17 @@ void TransformVertices();
 void RenderScene();
 // RenderScene with a chosen build of the rasteriser (comparison test, benchmark).
 void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex));
+
+// Corner i of the scene's triangles: its projected x, y, depth and its u, v.
+inline Vertex SceneCorner(const int32_t* projected, const int32_t* uv, int16_t i) {
+  return Vertex{projected[3 * i], projected[3 * i + 1], projected[3 * i + 2], uv[2 * i], uv[2 * i + 1]};
+}
+
+// Whether the triangle runs clockwise on the screen, rows growing downward:
+// the only ones the triangle pass draws.
+inline bool ClockwiseOnScreen(const Vertex& p0, const Vertex& p1, const Vertex& p2) {
+  return WrapSub(WrapMul(WrapSub(p0.x, p1.x), WrapSub(p2.y, p1.y)), WrapMul(WrapSub(p1.x, p2.x), WrapSub(p1.y, p0.y))) <
+         0;
+}
 
 }  // namespace engine3d
