@@ -6,12 +6,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/wav_file.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_writer.h"
 
@@ -108,7 +110,7 @@ TEST(CardFit, HalvedRateKeepsPitchLoopAndOffsets) {
   ASSERT_TRUE(FitToCard(m, kCardMemory, changes, error)) << error;
   SCOPED_TRACE(Joined(changes));
   const Sample& half = m.instruments[0].samples[0];
-  EXPECT_EQ(half.relativeNote, 9);  // an octave up: the same pitch from half the points
+  EXPECT_EQ(half.relativeNote, -15);  // an octave down: half the points per cycle would sound an octave up
   ASSERT_EQ(half.data.size(), 350000u);
   for (size_t k = 1; k < half.data.size(); k += 1009)
     if ((2 * k) % 400 > 1 && (2 * k) % 400 < 398) EXPECT_EQ(half.data[k], big.data[2 * k]) << k;  // off the ramp's wrap
@@ -120,7 +122,7 @@ TEST(CardFit, HalvedRateKeepsPitchLoopAndOffsets) {
   EXPECT_EQ(m.at(0, 16, 0).param, 0x01);  // never 900, which repeats the last offset
   EXPECT_EQ(m.at(0, 0, 1).param, 0x40);
   const std::string text = Joined(changes);
-  EXPECT_NE(text.find("instrument 1 sample 0: rate halved (relative note +12); 700000 points, 700000 bytes -> "
+  EXPECT_NE(text.find("instrument 1 sample 0: rate halved (relative note -12); 700000 points, 700000 bytes -> "
                       "350000 points, 350000 bytes; loop 100000-600001 -> 50000-300001"),
             std::string::npos);
   EXPECT_NE(text.find("sample offsets (9xx) halved with their samples in 3 cells"), std::string::npos);
@@ -129,12 +131,12 @@ TEST(CardFit, HalvedRateKeepsPitchLoopAndOffsets) {
 
 TEST(CardFit, RefusesWhatCannotBeHalvedFurther) {
   Sample s = Ramp(600000, false);
-  s.relativeNote = 90;
+  s.relativeNote = -90;
   Module m = WithSamples({s, s});
   std::vector<std::string> changes;
   std::string error;
   EXPECT_FALSE(FitToCard(m, kCardMemory, changes, error));
-  EXPECT_NE(error.find("octave"), std::string::npos) << error;
+  EXPECT_NE(error.find("too low in relative note"), std::string::npos) << error;
 }
 
 #ifdef HORIZON_MXMTOOL
@@ -183,6 +185,57 @@ TEST(MxmtoolFit, ConvertNamesTheOptionAndFitsWithIt) {
 
   r = Mxmtool("convert --fit --gus-memory 128 " + in + " " + out);
   EXPECT_EQ(r.code, 2);
+  std::filesystem::remove_all(dir);
+}
+
+// The pitch heard, not a header field: a looped sine of 64 points per cycle
+// through the player and the emulated card, unfitted on a 1 MB card and
+// fitted to a 256 KB one. The card steps its frequency control by 2/1024 of a
+// point per output frame, so a voice is held to the nearest even control
+// value below the wanted one: a halved sample, whose control is half as
+// large, may sound up to that one step flat.
+TEST(MxmtoolFit, HalvedSamplesSoundAtTheOriginalsPitch) {
+  struct Case {
+    uint32_t points;
+    int halvings;
+    uint8_t note;
+  };
+  const Case cases[] = {{400000, 1, 49}, {400000, 1, 61}, {800000, 2, 49}, {800000, 2, 61}, {800000, 2, 73}};
+  const auto dir = std::filesystem::temp_directory_path() / ("card_fit_pitch_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = [&](const char* name) { return (dir / name).string(); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("note " + std::to_string(c.note) + ", " + std::to_string(c.halvings) + " halvings");
+    Sample sine;
+    sine.type = Sample::kLoopForward;
+    sine.loopLength = c.points;
+    for (uint32_t k = 0; k < c.points; ++k)
+      sine.data.push_back(static_cast<int16_t>(std::lround(100 * std::sin(2 * M_PI * k / 64))));
+    Module m = WithSamples({sine});
+    m.at(0, 0, 0).note = c.note;
+    const auto bytes = WriteXm(m);
+    std::ofstream(path("sine.xm"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_EQ(Mxmtool("convert " + path("sine.xm") + " " + path("whole.mxm")).code, 0);
+    const ToolRun fit = Mxmtool("convert --fit --gus-memory 256 " + path("sine.xm") + " " + path("fitted.mxm"));
+    ASSERT_EQ(fit.code, 0) << fit.out;
+    EXPECT_NE(fit.out.find(c.halvings == 1 ? "rate halved (" : "rate halved 2 times"), std::string::npos) << fit.out;
+    ASSERT_EQ(Mxmtool("play " + path("whole.mxm") + " --wav " + path("whole.wav") + " --seconds 1.5").code, 0);
+    ASSERT_EQ(Mxmtool("play --gus-memory 256 " + path("fitted.mxm") + " --wav " + path("fitted.wav") + " --seconds 1.5")
+                  .code,
+              0);
+    testwav::Wav whole, fitted;
+    ASSERT_TRUE(testwav::ReadWav(dir / "whole.wav", whole));
+    ASSERT_TRUE(testwav::ReadWav(dir / "fitted.wav", fitted));
+    const double f0 = testwav::ToneHz(whole, 0, 0.1, 0.1), f1 = testwav::ToneHz(fitted, 0, 0.1, 0.1);
+    ASSERT_GT(f0, 0);
+    ASSERT_GT(f1, 0);
+    const double cents = 1200 * std::log2(f1 / f0);
+    const double control = f1 * (64 >> c.halvings) * 1024 / fitted.rate;  // the fitted voice's frequency control
+    const double step = 1200 * std::log2((control + 2) / control);
+    EXPECT_LE(cents, 1) << f0 << " Hz unfitted, " << f1 << " Hz fitted";
+    EXPECT_GE(cents, -step - 1) << f0 << " Hz unfitted, " << f1 << " Hz fitted";
+  }
   std::filesystem::remove_all(dir);
 }
 

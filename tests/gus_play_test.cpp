@@ -15,30 +15,14 @@
 
 #include "host/wav_writer.h"
 #include "support/mxm_builder.h"
+#include "support/wav_file.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Wav {
-  uint32_t rate = 0, channels = 0, bits = 0;
-  std::vector<int16_t> samples;
-};
-
-bool ReadWav(const fs::path& p, Wav& w) {
-  std::ifstream in(p, std::ios::binary);
-  const std::vector<uint8_t> f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (f.size() < 44 || std::memcmp(f.data(), "RIFF", 4) || std::memcmp(f.data() + 8, "WAVEfmt ", 8)) return false;
-  auto u32 = [&](size_t at) { return uint32_t{f[at]} | f[at + 1] << 8 | f[at + 2] << 16 | uint32_t{f[at + 3]} << 24; };
-  w.channels = f[22];
-  w.rate = u32(24);
-  w.bits = f[34];
-  const uint32_t data = u32(40);
-  if (u32(4) != 36 + data || f.size() != 44 + data) return false;
-  w.samples.resize(data / 2);
-  std::memcpy(w.samples.data(), f.data() + 44, data);
-  return true;
-}
+using testwav::ReadWav;
+using testwav::Wav;
 
 fs::path TempDir(const std::string& name) {
   // One folder per process: other runs of the tests may be going on at the same time.

@@ -32,7 +32,7 @@ int Convert(int argc, char** argv) {
           "refused and no output is written.\n\n"
           "  --fit             make the samples fit the card: 16-bit samples to 8-bit while\n"
           "                    that is enough, then the largest at half their rate (an\n"
-          "                    octave higher relative note, so the pitch stays; loops and\n"
+          "                    octave lower relative note, so the pitch stays; loops and\n"
           "                    sample offsets halved); every change is listed\n"
           "  --gus-memory KB   the card's memory to fit: 256, 512 or 1024 (default)\n"
           "  --quiet           print nothing but errors\n\n%s",
@@ -118,7 +118,7 @@ int Convert(int argc, char** argv) {
                 out.c_str(), module.channels, module.songLength, report.patterns, module.instruments.size(),
                 report.samples, (module.flags & xm::Module::kLinear) ? "linear" : "period");
     for (const std::string& line : fitted) std::printf("fitted: %s\n", line.c_str());
-    std::fputs(xm::FormatReport(report).c_str(), stdout);
+    std::fputs(xm::FormatReport(report, memory).c_str(), stdout);
   }
   return 0;
 }

@@ -10,7 +10,7 @@ namespace xm {
 
 namespace {
 
-constexpr int kHighestRelativeNote = 95;  // FastTracker 2's range ends here
+constexpr int kLowestRelativeNote = -96;  // FastTracker 2's range ends here
 
 // What was done to one sample, for the summary.
 struct Change {
@@ -34,7 +34,9 @@ void ToEightBit(Sample& s) {
 }
 
 // Every second point, after a [1 2 1] / 4 low-pass against the octave that
-// folds back; the loop keeps its place in the sound.
+// folds back; the loop keeps its place in the sound. Half the points per
+// cycle would sound an octave higher at the same frequency control, so the
+// relative note goes an octave down to keep the pitch.
 void HalveRate(Sample& s) {
   const size_t n = s.data.size();
   std::vector<int16_t> half((n + 1) / 2);
@@ -49,7 +51,7 @@ void HalveRate(Sample& s) {
     s.loopStart = std::min<uint32_t>(s.loopStart / 2, end - 1);
     s.loopLength = std::max<uint32_t>(end - s.loopStart, 1);
   }
-  s.relativeNote = static_cast<int8_t>(s.relativeNote + 12);
+  s.relativeNote = static_cast<int8_t>(s.relativeNote - 12);
 }
 
 std::string Name(size_t i, size_t s, const Sample& smp) {
@@ -121,13 +123,13 @@ bool FitToCard(Module& m, uint64_t memory, std::vector<std::string>& changes, st
       for (size_t i = 0; i < m.instruments.size(); ++i)
         for (size_t s = 0; s < m.instruments[i].samples.size(); ++s) {
           const Sample& smp = m.instruments[i].samples[s];
-          if (sixteen ? !smp.is16() : smp.relativeNote + 12 > kHighestRelativeNote || smp.data.size() < 2) continue;
+          if (sixteen ? !smp.is16() : smp.relativeNote - 12 < kLowestRelativeNote || smp.data.size() < 2) continue;
           if (CardBytes(smp) > bestBytes) bestBytes = CardBytes(smp), bestI = i, bestS = s;
         }
     }
     if (!bestBytes) {
       error = "the samples cannot be made to fit " + std::to_string(memory / 1024) +
-              " KB: the largest already play an octave too high to halve";
+              " KB: the largest are already too low in relative note to be halved again";
       return false;
     }
     Change& c = record(bestI, bestS);
@@ -147,7 +149,7 @@ bool FitToCard(Module& m, uint64_t memory, std::vector<std::string>& changes, st
     if (c.to8) line += " 16-bit to 8-bit" + std::string(c.halvings ? "," : "");
     if (c.halvings)
       line += " rate halved" + (c.halvings > 1 ? " " + std::to_string(c.halvings) + " times" : std::string()) +
-              " (relative note +" + std::to_string(12 * c.halvings) + ")";
+              " (relative note -" + std::to_string(12 * c.halvings) + ")";
     line += "; " + std::to_string(c.points) + " points, " + std::to_string(c.points * (c.was16 ? 2 : 1)) +
             " bytes -> " + std::to_string(smp.data.size()) + " points, " +
             std::to_string(smp.data.size() * (smp.is16() ? 2 : 1)) + " bytes";
@@ -164,7 +166,7 @@ bool FitToCard(Module& m, uint64_t memory, std::vector<std::string>& changes, st
                       " sample offsets play different samples at different positions: scaled for the first");
   if (!done.empty())
     changes.push_back("the samples now take " + std::to_string(LayOutSamples(m).Bytes()) + " of " +
-                      std::to_string(memory) + " bytes of card memory");
+                      std::to_string(memory) + " bytes of a " + std::to_string(memory / 1024) + " KB card");
   return true;
 }
 

@@ -512,11 +512,13 @@ bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report,
   return true;
 }
 
-std::string FormatReport(const ConvertReport& r) {
+std::string FormatReport(const ConvertReport& r, uint64_t memory) {
   std::string s;
   char line[320];
-  std::snprintf(line, sizeof line, "card memory: %u bytes of 8-bit samples, %u words of 16-bit samples (%u of %u bytes)\n",
-                r.bytes8, r.words16, r.bytes8 + 2 * r.words16, kCardMemory);
+  std::snprintf(line, sizeof line,
+                "card memory: %u bytes of 8-bit samples, %u words of 16-bit samples (%u of %llu bytes, a %llu KB card)\n",
+                r.bytes8, r.words16, r.bytes8 + 2 * r.words16, static_cast<unsigned long long>(memory),
+                static_cast<unsigned long long>(memory / 1024));
   s += line;
   for (const ReportLine& l : r.effects) {
     const char* kind = l.dropped ? "dropped" : "changed";

@@ -96,6 +96,6 @@ CardLayout LayOutSamples(const Module& m);
 bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error);
 
 // The report in lines for a console.
-std::string FormatReport(const ConvertReport& r);
+std::string FormatReport(const ConvertReport& r, uint64_t memory = kCardMemory);
 
 }  // namespace xm
