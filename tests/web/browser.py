@@ -4,6 +4,7 @@ Serves a folder on 127.0.0.1 and drives Debian's chromium through
 chromium-driver (python3-selenium). `Page.available()` says why not when
 something is missing.
 """
+import atexit
 import base64
 import functools
 import http.server
@@ -16,6 +17,13 @@ import time
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+
+
+def temp_folder(prefix):
+    """A new temporary folder, removed when the program ends, also after a failed check or an error."""
+    path = tempfile.mkdtemp(prefix=prefix)
+    atexit.register(shutil.rmtree, path, ignore_errors=True)
+    return path
 
 
 def missing():
@@ -53,7 +61,7 @@ class Page:
         self.server = _Server(("127.0.0.1", 0), functools.partial(_QuietHandler, directory=root))
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        self.profile = tempfile.mkdtemp(prefix="horizon-chromium-")
+        self.profile = temp_folder("horizon-chromium-")
         options = webdriver.ChromeOptions()
         options.binary_location = CHROMIUM
         for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",

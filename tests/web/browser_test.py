@@ -17,7 +17,6 @@ import json
 import os
 import subprocess
 import sys
-import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -85,7 +84,7 @@ def main():
     horizon = os.path.join(args.native, "horizon")
     mxmtool = os.path.join(args.native, "mxmtool")
     data = os.path.join(args.native, "data")
-    work = tempfile.mkdtemp(prefix="horizon-browser-")
+    work = browser.temp_folder("horizon-browser-")
 
     # The native build's frames of the show's first seconds, to compare the canvas with.
     native = os.path.join(work, "native")
