@@ -566,6 +566,47 @@ TEST(MxmWriter, EnvelopeTicksThatDoNotIncreaseAreSpread) {
 
 // --- samples in the card's memory -------------------------------------------------
 
+// The headroom lowers what an instrument's volume envelope gives full volume
+// (and the constant level of one without an envelope), nothing else: the
+// envelope's shape, the panning, the volumes that effects set and slide.
+TEST(MxmWriter, HeadroomScalesTheVolumeEnvelopesOnly) {
+  Module m = Basic();
+  m.instruments[0].volume = {{{{0, 0}, {2, 64}, {6, 33}, {10, 48}}}, 4, 2, 1, 2, Envelope::kOn | Envelope::kLoop};
+  m.instruments[0].panning = {{{{0, 10}, {4, 60}}}, 2, 0, 0, 0, Envelope::kOn};
+  m.instruments.push_back(WithSample(Ramp8(50)));
+  m.at(0, 0, 0) = {49, 1, 0x50, 0x0C, 0x40};
+  struct Case {
+    double db;
+    std::vector<int> envelope;  // the volume envelope's values; the second instrument's level
+    int level;
+  };
+  const Case cases[] = {{0, {0, 64, 33, 48}, 64}, {6, {0, 32, 17, 24}, 32}, {12, {0, 16, 8, 12}, 16}};
+  const Mxm plain = ConvertToMxm(m);
+  for (const Case& c : cases) {
+    std::vector<uint8_t> out;
+    ConvertReport r;
+    std::string error;
+    ASSERT_TRUE(WriteMxm(ThroughFile(m), out, r, error, c.db)) << error;
+    const Mxm x{out};
+    const size_t at = x.instrument(1);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_EQ(x.u16(at + 0x6E + 4 * i + 2), static_cast<uint32_t>(c.envelope[i])) << c.db << " dB, point " << i;
+      EXPECT_EQ(x.u16(at + 0x6E + 4 * i), plain.u16(at + 0x6E + 4 * i)) << "the ticks stay";
+    }
+    EXPECT_EQ(x.u16(x.instrument(2) + 0x6E + 2), static_cast<uint32_t>(c.level)) << c.db << " dB";
+    EXPECT_EQ(r.envelopeLevel, c.level);
+    EXPECT_EQ(FormatReport(r).find("levels: ") != std::string::npos, c.db > 0) << FormatReport(r);
+    // Everything but the volume envelopes' values is as without headroom.
+    for (int n = 1; n <= 2; ++n)
+      for (size_t k = 0; k < 4; ++k) out[x.instrument(n) + 0x6E + 4 * k + 2] = plain.b[plain.instrument(n) + 0x6E + 4 * k + 2];
+    EXPECT_EQ(out, plain.b) << c.db << " dB";
+  }
+  std::vector<uint8_t> out;
+  ConvertReport r;
+  std::string error;
+  for (const double db : {-1.0, 24.5}) EXPECT_FALSE(WriteMxm(ThroughFile(m), out, r, error, db)) << db;
+}
+
 TEST(MxmWriter, PingPong16BitSample) {
   Module m = Basic();
   Sample s = Ramp16(300);

@@ -25,8 +25,10 @@ add_custom_command(OUTPUT ${HORIZON_SONG_XM}
   COMMAND songc ${HORIZON_SONG_SOURCE} ${HORIZON_SONG_XM}
   DEPENDS songc ${HORIZON_SONG_SOURCE}
   COMMENT "Compiling the song into data/quartz-horizon.xm")
+# The song is mixed for the card (its first row sets the global volume), so it
+# keeps its levels: no headroom.
 add_custom_command(OUTPUT ${HORIZON_MODULE}
-  COMMAND mxmtool convert --quiet ${HORIZON_SONG_XM} ${HORIZON_MODULE}
+  COMMAND mxmtool convert --quiet --headroom 0 ${HORIZON_SONG_XM} ${HORIZON_MODULE}
   DEPENDS mxmtool ${HORIZON_SONG_XM}
   COMMENT "Converting the song into data/module.mxm")
 add_custom_command(OUTPUT ${HORIZON_BALL}

@@ -38,7 +38,7 @@ EMSCRIPTEN_KEEPALIVE int web_convert_xm(const uint8_t* data, size_t size, const 
   std::string error;
   std::vector<uint8_t> mxm;
   xm::ConvertReport report;
-  if (!xm::ReadXm(data, size, module, error) || !xm::WriteMxm(module, mxm, report, error)) {
+  if (!xm::ReadXm(data, size, module, error) || !xm::WriteMxm(module, mxm, report, error, xm::kHeadroomDb)) {
     gConvertMessage = error;
     return 1;
   }

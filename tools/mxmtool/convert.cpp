@@ -14,11 +14,13 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: mxmtool convert [--quiet] [--fit] [--gus-memory KB] IN.xm OUT.mxm\n";
+constexpr const char* kUsage =
+    "usage: mxmtool convert [--quiet] [--fit] [--gus-memory KB] [--headroom DB] IN.xm OUT.mxm\n";
 
 int Convert(int argc, char** argv) {
   bool quiet = false, fit = false;
   uint64_t memory = xm::kCardMemory;
+  double headroom = xm::kHeadroomDb;
   std::vector<const char*> files;
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--help") || !std::strcmp(argv[i], "-h")) {
@@ -35,6 +37,10 @@ int Convert(int argc, char** argv) {
           "                    octave lower relative note, so the pitch stays; loops and\n"
           "                    sample offsets halved); every change is listed\n"
           "  --gus-memory KB   the card's memory to fit: 256, 512 or 1024 (default)\n"
+          "  --headroom DB     how far below the card's full scale XM's full volume lies,\n"
+          "                    0 to 24 (default 6, a little below xmp's level; the card adds\n"
+          "                    its voices unattenuated); 0 keeps the levels of a song made\n"
+          "                    for the card\n"
           "  --quiet           print nothing but errors\n\n%s",
           kUsage, mxmtool::kExitCodesHelp);
       return 0;
@@ -50,6 +56,14 @@ int Convert(int argc, char** argv) {
         return 2;
       }
       memory = std::strtoull(kb, nullptr, 10) * 1024;
+    } else if (!std::strcmp(argv[i], "--headroom")) {
+      const char* db = i + 1 < argc ? argv[++i] : "";
+      char* end = nullptr;
+      headroom = std::strtod(db, &end);
+      if (!*db || *end || !(headroom >= 0 && headroom <= xm::kMaxHeadroomDb)) {
+        std::fprintf(stderr, "mxmtool convert: --headroom takes 0 to 24 (dB)\n");
+        return 2;
+      }
     } else {
       files.push_back(argv[i]);
     }
@@ -89,7 +103,7 @@ int Convert(int argc, char** argv) {
   }
   std::vector<uint8_t> mxm;
   xm::ConvertReport report;
-  if (!xm::WriteMxm(module, mxm, report, error)) {
+  if (!xm::WriteMxm(module, mxm, report, error, headroom)) {
     std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
     return 1;
   }

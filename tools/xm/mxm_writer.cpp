@@ -1,6 +1,7 @@
 #include "xm/mxm_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -58,11 +59,14 @@ struct PlayerEnvelope {
 // The player repeats a loop only when it passes its end point one tick into
 // that point's segment and holds a sustain point only before its last point;
 // no sustain or loop is written as the last point, where both do nothing.
-PlayerEnvelope ConvertEnvelope(const Envelope& e, uint16_t level, const std::string& who,
+// Values are scaled by full / 64 (rounded), `level` is the value without an
+// envelope.
+PlayerEnvelope ConvertEnvelope(const Envelope& e, uint16_t level, int full, const std::string& who,
                                std::vector<std::string>& notes) {
   PlayerEnvelope p;
+  const auto scaled = [full](int v) { return (std::min(v, 64) * full + 32) / 64; };
   if (!e.on()) {
-    p.value[0] = level;
+    p.value[0] = static_cast<uint16_t>(scaled(level));
     return p;
   }
   int n = e.count;
@@ -70,7 +74,7 @@ PlayerEnvelope ConvertEnvelope(const Envelope& e, uint16_t level, const std::str
   int values[kMaxEnvelopePoints + 1];
   for (int i = 0; i < n; ++i) {
     ticks[i] = e.points[i].tick;
-    values[i] = std::min<int>(e.points[i].value, 64);
+    values[i] = scaled(e.points[i].value);
   }
   bool fixedTicks = false;
   for (int i = 1; i < n; ++i)
@@ -319,9 +323,20 @@ CardLayout LayOut(const Module& m, std::vector<std::vector<Placement>>* placed) 
 
 CardLayout LayOutSamples(const Module& m) { return LayOut(m, nullptr); }
 
-bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error) {
+int EnvelopeLevel(double headroomDb) {
+  return std::max(1, static_cast<int>(std::lround(64 * std::pow(10.0, -headroomDb / 20))));
+}
+
+bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error,
+              double headroomDb) {
   report = ConvertReport{};
   out.clear();
+  if (!(headroomDb >= 0 && headroomDb <= kMaxHeadroomDb)) {
+    error = "a headroom of 0 to " + std::to_string(static_cast<int>(kMaxHeadroomDb)) + " dB";
+    return false;
+  }
+  report.headroomDb = headroomDb;
+  report.envelopeLevel = EnvelopeLevel(headroomDb);
   if (m.channels < 1 || m.channels > kMaxChannels) {
     error = std::to_string(m.channels) + " channels: the player takes 1 to 32";
     return false;
@@ -391,8 +406,9 @@ bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report,
     const std::string who = "instrument " + std::to_string(i + 1);
     if (ins.vibratoDepth && ins.vibratoRate && !ins.samples.empty())
       report.notes.push_back(who + ": auto-vibrato is not played");
-    PutEnvelope(o, at, kInsVolume, 0x06E, ConvertEnvelope(ins.volume, 64, who + " volume", report.notes));
-    PutEnvelope(o, at, kInsPanning, 0x0A2, ConvertEnvelope(ins.panning, 32, who + " panning", report.notes));
+    PutEnvelope(o, at, kInsVolume, 0x06E,
+                ConvertEnvelope(ins.volume, 64, report.envelopeLevel, who + " volume", report.notes));
+    PutEnvelope(o, at, kInsPanning, 0x0A2, ConvertEnvelope(ins.panning, 32, 64, who + " panning", report.notes));
     for (size_t s = 0; s < ins.samples.size(); ++s) {
       const Sample& smp = ins.samples[s];
       const Placement& p = placed[i][s];
@@ -520,6 +536,11 @@ std::string FormatReport(const ConvertReport& r, uint64_t memory) {
                 r.bytes8, r.words16, r.bytes8 + 2 * r.words16, static_cast<unsigned long long>(memory),
                 static_cast<unsigned long long>(memory / 1024));
   s += line;
+  if (r.envelopeLevel != 64) {
+    std::snprintf(line, sizeof line, "levels: %g dB of headroom, volume envelopes scaled to %d of 64\n", r.headroomDb,
+                  r.envelopeLevel);
+    s += line;
+  }
   for (const ReportLine& l : r.effects) {
     const char* kind = l.dropped ? "dropped" : "changed";
     if (l.order >= 0)

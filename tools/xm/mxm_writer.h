@@ -75,6 +75,8 @@ struct ConvertReport {
   uint32_t words16 = 0;  // 16-bit part, words
   uint32_t samples = 0;
   uint32_t patterns = 0;
+  int envelopeLevel = 64;  // what full volume became (EnvelopeLevel)
+  double headroomDb = 0;
 };
 
 // Where the samples go in the card's memory, as WriteMxm lays them out.
@@ -90,10 +92,26 @@ struct CardLayout {
 };
 CardLayout LayOutSamples(const Module& m);
 
+// Headroom: the card adds its voices with no attenuation for their number,
+// so several voices at XM's full volume clip where players that mix for
+// listening (xmp, libopenmpt) do not. The converter scales every volume
+// envelope (and the constant level of an instrument without one) so that full
+// volume lies `headroomDb` below what the player would give it; envelope
+// values are the one volume that no effect or slide touches. 6 dB puts
+// converted modules a little below xmp's level (docs/song.md, the clip table).
+constexpr double kHeadroomDb = 6;
+constexpr double kMaxHeadroomDb = 24;
+
+// The envelope value that stands for XM's full 64 with that headroom.
+int EnvelopeLevel(double headroomDb);
+
 // Builds the MXM file. Fails, with `error` in words, when the module does not
 // fit the player: more than 32 channels or 128 instruments, samples beyond
-// the card's memory, a 16-bit sample longer than a bank.
-bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error);
+// the card's memory, a 16-bit sample longer than a bank. `headroomDb` (0 to
+// kMaxHeadroomDb) lowers the volume envelopes as above; 0 keeps the module's
+// levels, for songs made for the card.
+bool WriteMxm(const Module& m, std::vector<uint8_t>& out, ConvertReport& report, std::string& error,
+              double headroomDb = 0);
 
 // The report in lines for a console.
 std::string FormatReport(const ConvertReport& r, uint64_t memory = kCardMemory);
