@@ -44,6 +44,7 @@ const ProfileCase kProfiles[] = {
     {"vga640", {0x111, true, 2, 60, Copy640x200Linear}, {0x111, true, 2, 60, Copy640x240Linear}},
     {"no320x240", {0x10E, true, 2, 70, Copy320x200Linear}, {0x111, true, 2, 60, Copy640x240Linear}},
     {"vbe12", {0x10E, false, 2, 70, Copy320x200Banked}, {0x111, false, 2, 60, Copy640x240Banked}},
+    {"oldvbe", {0x10E, false, 2, 70, Copy320x200Banked}, {0x111, false, 2, 60, Copy640x240Banked}},
     // 5:5:5 reported for the 16-bit modes: depth 15, nothing usable.
     {"rgb555", {0, false, 0, 0, nullptr}, {0, false, 0, 0, nullptr}},
     // Zero mask sizes: judged by bits per pixel, the 15-bit modes stay out.
@@ -161,18 +162,15 @@ TEST(VesaModeTable, FirstMatchFollowsTheBiosListOrder) {
   EXPECT_EQ(FindVbeMode(320, 200, 16, false), 0x160);
 }
 
-TEST(VesaModeTable, ModeWithErrorStatusKeepsThePreviousBlock) {
-  // 0x1FF is listed but unknown: AL = 4Fh with AH = 01h, so it is stored with
-  // what the mode block still holds (the mode before it).
+TEST(VesaModeTable, ModeWithErrorStatusEndsInitKeepingEarlierEntries) {
+  // 0x1FF is listed but unknown: AX = 014Fh is a failure like an unanswered call.
   CardProfile p = Custom({{0x111, 640, 480, 16, 5, 6, 5}, {0x10E, 320, 200, 16, 5, 6, 5}});
   p.modeList = {0x111, 0x1FF, 0x10E};
   VideoPc pc(p);
-  ASSERT_TRUE(VbeInit());
-  ASSERT_EQ(VbeModeCount, 3);
-  EXPECT_EQ(VbeModeTable[1].mode, 0x1FF);
-  EXPECT_EQ(VbeModeTable[1].width, 640);
-  EXPECT_EQ(VbeModeTable[1].depth, 16);
-  EXPECT_EQ(FindVbeMode(640, 480, 16, false), 0x111);
+  EXPECT_FALSE(VbeInit());
+  ASSERT_EQ(VbeModeCount, 1);
+  EXPECT_EQ(VbeModeTable[0].mode, 0x111);
+  EXPECT_EQ(FindVbeMode(320, 200, 16, false), kNoMode);
 }
 
 TEST(VesaModeTable, UnansweredModeEndsInitKeepingEarlierEntries) {
@@ -227,8 +225,9 @@ TEST(VesaSetBank, RouteByProtectedModeTable) {
     PmWindow pm;
     bool windowFunction;
   };
-  for (const Case c : {Case{PmWindow::kNone, false}, Case{PmWindow::kNoList, true}, Case{PmWindow::kPortsOnly, true},
-                       Case{PmWindow::kPortsMemory, false}}) {
+  // kFails: a failed 4F0Ah's ES:DI (0000:0000) is no table, whatever lies there.
+  for (const Case c : {Case{PmWindow::kNone, false}, Case{PmWindow::kFails, false}, Case{PmWindow::kNoList, true},
+                       Case{PmWindow::kPortsOnly, true}, Case{PmWindow::kPortsMemory, false}}) {
     SCOPED_TRACE(static_cast<int>(c.pm));
     CardProfile p = *FindCardProfile("banked");
     p.pmWindow = c.pm;

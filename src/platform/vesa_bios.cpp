@@ -70,10 +70,16 @@ std::vector<CardProfile> BuildProfiles() {
   p.push_back(Profile("no320x240", "as default, without the 320x240 modes", true, PmWindow::kNone, FullList(false)));
   // The 16-bit modes DOSBox's vesa_oldvbe offers: a VBE 1.2 BIOS has no linear
   // frame buffer and no 320x240, so the greetings take the 640x480 fall-back.
-  CardProfile vbe12 = Profile("vbe12", "VBE 1.2: as banked, without the 320x240 modes", false, PmWindow::kNone,
+  CardProfile vbe12 = Profile("vbe12", "VBE 1.2: as banked, without the 320x240 modes; 4F0Ah unknown", false, PmWindow::kNone,
                               FullList(false));
   vbe12.version = 0x0102;
   p.push_back(vbe12);
+  // DOSBox's vesa_oldvbe knows 4F0Ah but answers it with a failure and a null table.
+  CardProfile oldvbe =
+      Profile("oldvbe", "VBE 1.2 as DOSBox's vesa_oldvbe: as vbe12, with 4F0Ah answered AX = 014Fh, ES:DI = 0000:0000",
+              false, PmWindow::kFails, FullList(false));
+  oldvbe.version = 0x0102;
+  p.push_back(oldvbe);
   CardProfile rgb555 =
       Profile("rgb555", "every 16-bit mode is 5:5:5 (mask sizes 5, 5, 5)", true, PmWindow::kNone, FullList(true));
   for (auto& m : rgb555.modes) m.green = m.greenBits = 5;
@@ -125,7 +131,7 @@ void VesaBios::WriteRom() {
   }
   Put16(ram + at, 0xFFFF);
 
-  if (profile_.pmWindow == PmWindow::kNone) return;
+  if (profile_.pmWindow == PmWindow::kNone || profile_.pmWindow == PmWindow::kFails) return;
   uint8_t* t = ram + kPmTable;
   std::memset(t, 0, 0x60);
   Put16(t + 0, kPmSetWindow);
@@ -290,6 +296,12 @@ void VesaBios::WindowControl(Regs& r) {
 
 void VesaBios::PmInterface(Regs& r) {
   if (profile_.pmWindow == PmWindow::kNone) return;  // a VBE 1.2 BIOS: not supported
+  if (profile_.pmWindow == PmWindow::kFails) {
+    r.es = 0;
+    r.set_di(0);
+    r.set_ax(kVbeFailed);
+    return;
+  }
   if (r.bl() != 0) {
     r.set_ax(kVbeFailed);
     return;

@@ -40,6 +40,7 @@ struct VbeModeSpec {
 
 enum class PmWindow {
   kNone,         // 4F0Ah not supported
+  kFails,        // 4F0Ah known but failing: AX = 014Fh, ES:DI = 0000:0000
   kNoList,       // table without a port and memory list
   kPortsOnly,    // list of ports, empty memory part
   kPortsMemory,  // list of ports and a memory area

@@ -40,15 +40,20 @@ uint32_t LowBufferAddress() {
 
 bool SignatureRead() { return Dword(VbeControllerInfo) != 0; }
 
+// A VBE call has worked only when AX = 004Fh: AL = 4Fh says the BIOS knows
+// the function, AH = 00h that it did it. A VBE 1.2 BIOS may know 4F0Ah yet
+// answer 014Fh with ES:DI = 0000:0000, which is no table.
+bool VbeSucceeded(const pc::Regs& r) { return r.ax() == 0x004F; }
+
 // One VBE call with ES:DI at a low buffer; the 256 bytes it holds afterwards
-// are copied to `block`. Returns AL = 4Fh.
+// are copied to `block`. Returns whether the call succeeded.
 bool VbeCallWithBlock(pc::Regs& r, uint32_t which, uint8_t* block) {
   const uint32_t low = LowBufferAddress() + which;
   r.es = static_cast<uint16_t>(low >> 4);
   r.set_di(static_cast<uint16_t>(low & 0xF));
   pc::RealModeInt(0x10, r);
   std::memcpy(block, pc::Ptr(low), 256);
-  return r.al() == 0x4F;
+  return VbeSucceeded(r);
 }
 
 bool ModeInformation(uint16_t mode) {
@@ -74,7 +79,7 @@ void ChooseSetBank() {
   r.set_ax(0x4F0A);
   r.ebx = 0;
   pc::RealModeInt(0x10, r);
-  if (r.al() != 0x4F) return;
+  if (!VbeSucceeded(r)) return;
   const uint32_t table = pc::RealToLinear(r.es, r.di());
   const uint8_t* t = pc::PtrChecked(table, 8);
   if (!t) return;
@@ -179,11 +184,11 @@ bool SetVbeMode(uint16_t mode) {
   r.set_ax(0x4F02);
   r.set_bx(mode);  // bit 15 clear: the BIOS clears video memory
   pc::RealModeInt(0x10, r);
-  if (r.al() != 0x4F) return false;
+  if (!VbeSucceeded(r)) return false;
   r = pc::Regs{};
   r.set_ax(0x4F03);
   pc::RealModeInt(0x10, r);
-  return r.al() == 0x4F && r.bx() == mode;
+  return VbeSucceeded(r) && r.bx() == mode;
 }
 
 bool ProbeVbeMode(uint16_t width, uint16_t height, uint8_t depth, bool linear) {
