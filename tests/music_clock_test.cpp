@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "mxm_player_fixture.h"
@@ -160,6 +161,36 @@ TEST_F(MusicClock, AReadingAsThePeriodEndsIsNotAPeriodAhead) {
     const uint32_t r1 = music::MusicClock();
     EXPECT_EQ(r1 - r0, t1 - t0);
     machine.Spend(50);  // past the end, for the next round
+  }
+}
+
+// A period that ends while interrupts are off (in the reading's own stretch,
+// or with the caller's interrupts off) reloads the counter and leaves IRQ 0
+// waiting. The clock then holds at the period's end until the interrupt is
+// served, and no reading is below the one before it.
+TEST_F(MusicClock, NoReadingFallsBackWhileThePeriodsInterruptWaits) {
+  struct Case {
+    bool interruptsOff;  // from before the period's end until after the reading
+    int latchAfterEnd;   // where the reading's latch falls
+  };
+  const Case cases[] = {{false, -1}, {false, 0}, {true, -3}, {true, -1}, {true, 0}, {true, 2}, {true, 3000}};
+  Module m = Song(125);
+  Start(m);
+  machine.Spend(65536 + 100);  // into the 23868-count periods
+  for (const Case c : cases) {
+    SCOPED_TRACE(testing::Message() << c.interruptsOff << " " << c.latchAfterEnd);
+    const platform::Clock end = machine.pit().NextEventTime();
+    machine.Spend(end - 5000 - machine.Now());
+    const platform::Clock t0 = machine.Now();
+    const uint32_t r0 = music::MusicClock();  // latched at t0 + 1
+    if (c.interruptsOff) machine.Cli();
+    machine.Spend(end + c.latchAfterEnd - 1 - machine.Now());
+    const uint32_t r1 = music::MusicClock();
+    machine.Sti();  // the waiting interrupt is served
+    const uint32_t r2 = music::MusicClock();
+    EXPECT_EQ(r1 - r0, end - (t0 + 1) + std::min(c.latchAfterEnd, 0));
+    EXPECT_GE(static_cast<int32_t>(r2 - r1), 0);
+    machine.Spend(50);
   }
 }
 

@@ -79,5 +79,29 @@ TEST_F(PitTest, ControlWordStopsTheCounterUntilTheCountIsWritten) {
   EXPECT_EQ(m.pit().PeriodsEnded(), before + 2);
 }
 
+// With interrupts off across a period's end the counter reloads and IRQ 0
+// waits in the request register: a latch then reads the next period's count
+// while the request is still there to be seen through OCW3.
+TEST_F(PitTest, RequestWaitsBesideTheReloadedCount) {
+  Program(m, 1000);
+  const Clock start = m.Now();
+  m.Spend(1000 + 20);
+  EXPECT_EQ(m.In8(0x20), 0x01);  // the request register until OCW3 picks another
+  m.Out8(0x20, 0x0B);            // OCW3: the in-service register
+  EXPECT_EQ(m.In8(0x20), 0x00);
+  m.Out8(0x20, 0x08);            // OCW3 without its read bit keeps the choice
+  EXPECT_EQ(m.In8(0x20), 0x00);
+  m.Out8(0x20, 0x0A);            // the request register again
+  EXPECT_EQ(m.In8(0x20), 0x01);
+  m.Out8(0x43, 0x00);
+  const Clock latched = m.Now();
+  EXPECT_EQ(LatchAndRead(m), 1000 - (latched - start - 1000));
+  m.pic().Acknowledge(0);  // the CPU takes it: in service, no longer requested
+  m.Out8(0x20, 0x0B);
+  EXPECT_EQ(m.In8(0x20), 0x01);
+  m.Out8(0x20, 0x0A);
+  EXPECT_EQ(m.In8(0x20), 0x00);
+}
+
 }  // namespace
 }  // namespace platform

@@ -12,14 +12,31 @@
 namespace music {
 namespace {
 
-constexpr uint16_t kPicCommand = 0x20;    // 8259 OCW2
+constexpr uint16_t kPicCommand = 0x20;    // 8259 OCW2 and OCW3
 constexpr uint8_t kEndOfInterrupt = 0x20; // non-specific
+constexpr uint8_t kReadRequests = 0x0A;   // OCW3: port 20h reads the request register
+constexpr uint8_t kTimerRequest = 0x01;   // IRQ 0's bit there
+constexpr uint32_t kInterruptFlag = 0x200;
+// Counts a period may have run between the cli and the latch, with room to
+// spare (about 0.2 ms; the latch is the next instruction).
+constexpr uint32_t kJustReloaded = 256;
 constexpr uint16_t kPitCounter0 = 0x40;
 constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitRateGenerator = 0x34;  // counter 0, low then high byte, mode 2, binary
 constexpr uint8_t kPitLatch0 = 0x00;
 constexpr uint8_t kTimerVector = 8;
 constexpr uint32_t kBiosPeriod = 65536;      // PIT counts per call of the previous handler
+
+// A count as the counter shows it: 0 is 65536.
+uint32_t CountsFrom(uint32_t shown) { return shown ? shown : 65536; }
+
+// Counter 0's count at the latch (0 for 65536), with interrupts off.
+uint32_t LatchedCount() {
+  pc::outp(kPitControl, kPitLatch0);
+  const uint32_t low = pc::inp(kPitCounter0);
+  const uint32_t high = pc::inp(kPitCounter0);
+  return low | (high << 8);
+}
 
 uint32_t TickCountsOf(uint8_t tempo) { return tempo == 0 ? kTickCountsBase : kTickCountsBase / tempo; }
 
@@ -112,16 +129,34 @@ void StopMusic() {
 // back: a period that ends just after the latch would otherwise have its
 // interrupt add it to the base first, and the reading would run a whole
 // period ahead.
+//
+// A period can also end (the counter reloads and raises IRQ 0) after the cli
+// but before the latch: the count is then the next period's while the base
+// still lacks the period that ended, and the reading would fall back a whole
+// period. The request register, read in the same stretch, shows that. The
+// clock then reads the end of the ended period: the interrupt, once served,
+// restarts the count and the clock goes on from there. A request raised only
+// after the latch leaves the latched reading: a second latch then shows a
+// larger count, the next period's.
+//
+// With interrupts on until the cli, a request waiting at the latch can only
+// have come after the cli, so the count is then within a few of the period's
+// top: other counts need no look at the request register, and most readings
+// keep their three port accesses.
 uint32_t MusicClock() {
   const uint32_t flags = pc::SaveFlags();
   pc::cli();
-  pc::outp(kPitControl, kPitLatch0);
-  const uint32_t low = pc::inp(kPitCounter0);
-  const uint32_t high = pc::inp(kPitCounter0);
+  const uint32_t count = LatchedCount();
   const PlayerState& s = Player();
   const uint32_t base = s.clockBase + s.periodCounts;
+  bool endedBeforeLatch = false;
+  if (!(flags & kInterruptFlag) || CountsFrom(count) + kJustReloaded > s.periodCounts) {
+    pc::outp(kPicCommand, kReadRequests);
+    const bool requested = (pc::inp(kPicCommand) & kTimerRequest) != 0;
+    endedBeforeLatch = requested && CountsFrom(LatchedCount()) <= CountsFrom(count);
+  }
   pc::RestoreFlags(flags);
-  return base - (low | (high << 8));
+  return endedBeforeLatch ? base : base - count;
 }
 
 uint16_t MusicPosition() {

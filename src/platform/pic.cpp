@@ -18,11 +18,18 @@ void Pic::Acknowledge(int line) {
   isr_ = static_cast<uint8_t>(isr_ | (1u << line));
 }
 
-uint8_t Pic::In8(uint16_t port) { return port == 0x21 ? imr_ : irr_; }
+uint8_t Pic::In8(uint16_t port) {
+  if (port == 0x21) return imr_;
+  return readInService_ ? isr_ : irr_;
+}
 
 void Pic::Out8(uint16_t port, uint8_t value) {
   if (port == 0x21) {
     imr_ = value;
+    return;
+  }
+  if ((value & 0x18) == 0x08) {  // OCW3
+    if (value & 0x02) readInService_ = (value & 0x01) != 0;
     return;
   }
   if (value == 0x20) {  // non-specific EOI
