@@ -220,6 +220,10 @@ TEST(MxmtoolFit, HalvedSamplesSoundAtTheOriginalsPitch) {
     const ToolRun fit = Mxmtool("convert --fit --gus-memory 256 " + path("sine.xm") + " " + path("fitted.mxm"));
     ASSERT_EQ(fit.code, 0) << fit.out;
     EXPECT_NE(fit.out.find(c.halvings == 1 ? "rate halved (" : "rate halved 2 times"), std::string::npos) << fit.out;
+    // The summaries name the card fitted to.
+    EXPECT_NE(fit.out.find("the samples now take 200016 of 262144 bytes of a 256 KB card"), std::string::npos)
+        << fit.out;
+    EXPECT_NE(fit.out.find("(200016 of 262144 bytes, a 256 KB card)"), std::string::npos) << fit.out;
     ASSERT_EQ(Mxmtool("play " + path("whole.mxm") + " --wav " + path("whole.wav") + " --seconds 1.5").code, 0);
     ASSERT_EQ(Mxmtool("play --gus-memory 256 " + path("fitted.mxm") + " --wav " + path("fitted.wav") + " --seconds 1.5")
                   .code,
