@@ -200,7 +200,8 @@ TEST(MxmtoolFit, HalvedSamplesSoundAtTheOriginalsPitch) {
     int halvings;
     uint8_t note;
   };
-  const Case cases[] = {{400000, 1, 49}, {400000, 1, 61}, {800000, 2, 49}, {800000, 2, 61}, {800000, 2, 73}};
+  const Case cases[] = {{400000, 1, 49}, {400000, 1, 61}, {400000, 1, 73},
+                        {800000, 2, 49}, {800000, 2, 61}, {800000, 2, 73}};
   const auto dir = std::filesystem::temp_directory_path() / ("card_fit_pitch_" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   const auto path = [&](const char* name) { return (dir / name).string(); };
