@@ -14,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "demo/part_table.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -79,7 +81,10 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
   const std::vector<PartRun> runs = Runs(ReadLog(log));
   std::vector<int> parts;
   for (const PartRun& r : runs) parts.push_back(r.part);
-  EXPECT_EQ(parts, (std::vector<int>{6, 7, 8, 9, 10, 11, 13, 14, 15, 19, 20, 21}));
+  std::vector<int> sequence;  // the parts that present frames, in the order the program runs them
+  for (const framework::Part& part : framework::kParts)
+    if (part.divisor) sequence.push_back(part.index);
+  EXPECT_EQ(parts, sequence);
 
   for (const PartRun& r : runs) {
     const Frame& last = r.frames.back();

@@ -12,12 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "demo/part_table.h"
 #include "support/golden_run.h"
 
 namespace {
 
 const golden::fs::path kGolden = golden::fs::path(HORIZON_SOURCE_DIR) / "tests" / "golden" / "tunnels.txt";
-const std::set<int> kTunnelParts = {6, 7, 8, 9, 11, 13, 20};
+const std::set<int> kTunnelParts = [] {
+  std::set<int> tunnels;
+  for (const framework::Part& part : framework::kParts)
+    if (part.kind == framework::PartKind::Tunnel) tunnels.insert(part.index);
+  return tunnels;
+}();
 constexpr const char* kFrameCost = "150";  // ms of virtual time per frame: a few steps per frame
 
 // 44 orders of one silent 32-row pattern: past order 40 every order has a row 30.

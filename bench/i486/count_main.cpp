@@ -3,6 +3,7 @@
 // Callgrind collects only between a part's hooks and dumps once per part.
 //
 //   count_i486 [--frames K] PART...
+//   count_i486 --list      what it draws: a line each, NAME PIXELS WHAT
 #if __has_include(<valgrind/callgrind.h>)
 #include <valgrind/callgrind.h>
 #else  // builds without valgrind's headers (scripts/build-dos checks that it builds); counts nothing
@@ -26,12 +27,16 @@
 int main(int argc, char** argv) {
   int frames = 8;
   std::vector<std::string> names;
+  if (argc == 2 && std::strcmp(argv[1], "--list") == 0) {
+    bench::ListItems([](const bench::Item& item) { std::printf("%s %d %s\n", item.name, item.pixels, item.what); });
+    return 0;
+  }
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--frames") == 0 && i + 1 < argc) frames = std::atoi(argv[++i]);
     else names.emplace_back(argv[i]);
   }
   if (frames < 1 || names.empty()) {
-    std::fprintf(stderr, "usage: count_i486 [--frames K] PART...\n");
+    std::fprintf(stderr, "usage: count_i486 [--frames K] PART... | --list\n");
     return 2;
   }
   static support::ArenaBlock block;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "demo/demo_main.h"
+#include "demo/part_table.h"
 #include "dos/crc32.h"
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
@@ -159,11 +160,34 @@ void PrecalcForFrames() {
   parts::BuildFlowerTable();
 }
 
+// The items that are not a part of the show, or a part in another setting.
+const Item kOtherItems[] = {
+    {"6e", 64000, "title tunnel, emblem"},
+    {"crc", 76800, "/LOG CRC-32 of 153,600 bytes"},
+    {"crcwide", 76800, "the same from the 16-bit tables"},
+    {"present", 76800, "copy of 153,600 bytes to the LFB"},
+};
+
+void ListItems(void (*item)(const Item&)) {
+  for (const framework::Part& part : framework::kParts) {
+    if (!part.divisor) continue;  // no frames to draw
+    char name[4] = {}, *p = name;  // its number: below 100
+    if (part.index >= 10) *p++ = static_cast<char>('0' + part.index / 10);
+    *p = static_cast<char>('0' + part.index % 10);
+    item({name, static_cast<int>(framework::PartPixels(part)), part.name});
+    if (part.index == 6) item(kOtherItems[0]);
+  }
+  for (const Item& other : kOtherItems)
+    if (!Is(other.name, "6e")) item(other);
+}
+
 int PartPixels(const char* part) {
-  return Is(part, "10") || Is(part, "15") || Is(part, "19") || Is(part, "crc") || Is(part, "crcwide") ||
-                 Is(part, "present")
-             ? 76800
-                                                                                                        : 64000;
+  for (const Item& other : kOtherItems)
+    if (Is(part, other.name)) return other.pixels;
+  uint32_t index = 0;
+  for (const char* c = part; *c >= '0' && *c <= '9'; ++c) index = index * 10 + static_cast<uint32_t>(*c - '0');
+  const framework::Part* row = framework::FindPart(index);
+  return row ? static_cast<int>(framework::PartPixels(*row)) : 64000;
 }
 
 bool DrawPartFrames(const char* part, int frames, const FrameHooks& hooks, void* lfb) {

@@ -25,4 +25,14 @@ bool DrawPartFrames(const char* part, int frames, const FrameHooks& hooks, void*
 // The pixels of the part's picture: 76,800 for the 320x240 ones, else 64,000.
 int PartPixels(const char* part);
 
+// What DrawPartFrames draws: the show's parts with frames, from its part
+// table (named by their number), and the other items, in the order the counts
+// list them.
+struct Item {
+  const char* name;  // as DrawPartFrames takes it
+  int pixels;
+  const char* what;
+};
+void ListItems(void (*item)(const Item&));
+
 }  // namespace bench

@@ -3,14 +3,13 @@
 #include <cstring>
 
 #include "framework/frame.h"
+#include "demo/part_table.h"
 #include "demo/progress.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
-#include "parts/parts.h"
 #include "platform/pc.h"
 #include "platform/pc_services.h"
 #include "engine3d/scene.h"
-#include "precalc/torus.h"
 #include "video/present.h"
 #include "video/vesa.h"
 
@@ -32,38 +31,11 @@ void PrintLine(const char* message, const char* more = "") {
   pc::PrintString(line);
 }
 
-using PartCall = void (*)();
-
-void RebuildThinTorus() { precalc::BuildTorus(1800, 201); }
-void RebuildRingTorus() { precalc::BuildTorus(1900, 2601); }
-
-struct PartRow {
-  uint8_t index;
-  PartCall calls[4];
-};
-
-// The part sequence: PartIndex, then the row's calls in order.
-const PartRow kSequence[] = {
-    {1, {}},
-    {6, {parts::TitleTunnel}},
-    {7, {parts::WordTunnel}},
-    {8, {parts::FlowerTunnel}},
-    {9, {parts::StackedTunnel}},
-    {10, {RebuildThinTorus, parts::TorusFlight}},
-    {11, {parts::TwinTunnel}},
-    {13, {parts::StackedTunnel}},
-    {14, {parts::ReliefLight}},
-    {15, {RebuildRingTorus, video::SetMode320x200, parts::TorusFlight, video::SetMode320x240}},
-    {19, {parts::Greetings}},
-    {20, {video::SetMode320x200, parts::TwinTunnel}},
-    {21, {parts::ReliefLight}},
-};
-
 // Returns at the end of the sequence, or at once when Escape aborts a part.
 void RunSequence() {
-  for (const PartRow& row : kSequence) {
-    PartIndex = row.index;
-    for (PartCall call : row.calls) {
+  for (const Part& part : kParts) {
+    PartIndex = part.index;
+    for (PartCall call : part.entry) {
       if (!call) break;
       // A part that its closing dissolve ended goes on to the next call.
       if (RunPart(call) == PartExit::Aborted) return;

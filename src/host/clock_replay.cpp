@@ -8,11 +8,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "demo/part_table.h"
 #include "framework/frame.h"
 #include "music/music.h"
-#include "music/player.h"
-#include "parts/torus_flight.h"
-#include "parts/tunnel_parts.h"
 #include "platform/keyboard.h"
 #include "platform/pic.h"
 #include "platform/pit.h"
@@ -22,7 +20,6 @@ namespace host {
 namespace {
 constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kLatchCounter0 = 0x00;
-constexpr uint32_t kReliefDivisor = 41943;  // relief_light.cpp
 constexpr int kMaxApproaches = 64;           // each one closes in on the wanted reading
 constexpr int kMaxRehearsals = 40;  // the waits settle in a few; the rest try unshown frames' steps
 constexpr size_t kUnshownTried = 2;  // unshown frames tried before a picture that differs
@@ -35,22 +32,13 @@ constexpr uint32_t kPitCountsPerSecond = platform::kPitHz;
 uint32_t ReadingFor(uint32_t clock, uint32_t step, uint32_t divisor) {
   return clock - step * divisor - divisor / 2;
 }
+
+using framework::PartDivisor;
+
+// The part takes a clock reading of its own as it starts (the others count
+// their first step from the previous part's last frame).
+bool TakesClock(uint32_t part) { return framework::PartClockRule(part) == framework::PartClock::Own; }
 }  // namespace
-
-uint32_t PartDivisor(uint32_t part) {
-  switch (part) {
-    case 6: return parts::kTitleDivisor;
-    case 7: return parts::kWordDivisor;
-    case 8: return parts::kFlowerDivisor;
-    case 9: case 13: return parts::kStackedDivisor;
-    case 11: case 20: return parts::kTwinDivisor;
-    case 10: case 15: case 19: return parts::kTorusDivisor;
-    case 14: case 21: return kReliefDivisor;
-    default: return 0;
-  }
-}
-
-bool PartTakesClock(uint32_t part) { return part != 8 && part != 14 && part != 21; }
 
 void ClockReplay::Attach(platform::Machine& m) {
   m_ = &m;
@@ -75,11 +63,9 @@ void ClockReplay::Detach() {
 // end of the period and adds the period to the clock's base: past that end the
 // clock simply goes on counting.
 uint32_t ClockReplay::ClockAt(platform::Clock t) const {
-  const music::PlayerState& s = music::Player();
   const platform::Clock end = m_->pit().NextEventTime();
-  if (t >= end && end > 0)
-    return s.clockBase + s.periodCounts - m_->pit().CountAt(end - 1) + static_cast<uint32_t>(t - end + 1);
-  return s.clockBase + s.periodCounts - m_->pit().CountAt(t);
+  if (t >= end && end > 0) return music::MusicClockAtCount(m_->pit().CountAt(end - 1)) + static_cast<uint32_t>(t - end + 1);
+  return music::MusicClockAtCount(m_->pit().CountAt(t));
 }
 
 void ClockReplay::NoteBehind(uint32_t wanted, uint32_t reached) {
@@ -111,8 +97,8 @@ ClockReplay::Window ClockReplay::UnloggedWindow() const {
   const auto after = [](uint32_t a, uint32_t b) { return static_cast<int32_t>(a - b) > 0; };
   const uint32_t expected = presented_ < waits_.size() ? waits_[presented_] : 1;
   const bool countsFromHere = framework::PartIndex == next.part ? waitsSincePresent_ + 1 == expected
-                                                                : !PartTakesClock(next.part);
-  if (framework::PartIndex != next.part && PartTakesClock(next.part)) {
+                                                                : !TakesClock(next.part);
+  if (framework::PartIndex != next.part && TakesClock(next.part)) {
     // The next part's own reading follows, a little later: leave it room below hi.
     const uint32_t latest = hi - divisor / 8;
     if (after(target, latest) && after(latest, from)) target = latest;
@@ -206,7 +192,7 @@ void ClockReplay::OnPort(bool write, uint16_t port, uint32_t value) {
   const FrameLine& next = lines_[presented_];
   if (framework::PartIndex != next.part) return;
   partStartDue_ = false;
-  if (!PartTakesClock(next.part) || !PartDivisor(next.part)) return;
+  if (!TakesClock(next.part) || !PartDivisor(next.part)) return;
   const uint32_t at = ReadingFor(next.clock, next.step, PartDivisor(next.part));
   inPort_ = true;
   const uint32_t flags = m.SaveFlags();

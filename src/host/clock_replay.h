@@ -86,10 +86,4 @@ class ClockReplay {
   std::string divergence_;
 };
 
-// The music clock counts of one animation step in a part (0: not a part).
-uint32_t PartDivisor(uint32_t part);
-// Whether a part reads the clock at its start (the others count their first
-// step from the previous part's last frame).
-bool PartTakesClock(uint32_t part);
-
 }  // namespace host

@@ -2,6 +2,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdio>
 
+#include "demo/part_table.h"
 #include "host/command_line.h"
 #include "host/options.h"
 #include "host/run.h"
@@ -64,7 +65,19 @@ int main(int argc, char** argv) {
   app.add_option("--dump-frames", o.dumpFramesDir,
                  "Write the raw FrameBuffer (153600 bytes, RGB565 little-endian) at every PresentFrame")
       ->type_name("DIR");
+  bool listParts = false;
+  app.add_flag("--list-parts", listParts,
+               "Print the part sequence and exit: a line a part, INDEX DIVISOR CLOCK KIND PIXELS NAME (divisor: "
+               "music clock counts per animation step; clock: own, carried or none, where its first step counts "
+               "from; kind: empty, tunnel, scene or relief; pixels: of its picture in the FrameBuffer)");
   if (const int code = host::ParseCommandLine(app, argc, argv, "horizon"); code >= 0) return code;
+  if (listParts) {
+    for (const framework::Part& part : framework::kParts) {
+      char line[framework::kPartLineBytes];
+      std::fwrite(line, 1, framework::FormatPart(part, line), stdout);
+    }
+    return 0;
+  }
   if (o.videoCard == "list") {
     host::PrintVideoCards(stdout);
     return 0;

@@ -26,6 +26,9 @@ void StartMusic(uint32_t startOrder);
 void ResetPlayer();
 void StopMusic();
 uint32_t MusicClock();      // timer counts since the start of the music (wraps)
+// What MusicClock reads when the timer's counter stands at `count` in the
+// period now running (a host that knows when the counter gets there).
+uint32_t MusicClockAtCount(uint32_t count);
 uint16_t MusicPosition();   // high byte order, low byte row
 
 }  // namespace music

@@ -159,6 +159,11 @@ uint32_t MusicClock() {
   return endedBeforeLatch ? base : base - count;
 }
 
+uint32_t MusicClockAtCount(uint32_t count) {
+  const PlayerState& s = Player();
+  return s.clockBase + s.periodCounts - count;
+}
+
 uint16_t MusicPosition() {
   const PlayerState& s = Player();
   return static_cast<uint16_t>(((s.order & 0xFF) << 8) | (s.row & 0xFF));

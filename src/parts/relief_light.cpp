@@ -18,7 +18,6 @@ namespace parts {
 
 namespace {
 constexpr int kWidth = 320, kHeight = 200;
-constexpr uint32_t kDivisor = 41943;  // music clock counts per step, about 35 ms
 }  // namespace
 
 void BuildBumpTable() {
@@ -138,7 +137,7 @@ void ReliefLight() {
   for (;;) {
     LightOffset = LightOffsetAt(t);
     ShadeRelief();
-    t += static_cast<int32_t>(framework::WaitFrame(kDivisor));
+    t += static_cast<int32_t>(framework::WaitFrame(kReliefDivisor));
     video::PresentFrame();
     framework::TestEscape();
     if ((music::MusicPosition() >> 8) >= framework::PartIndex) return;

@@ -6,6 +6,7 @@
 
 namespace parts {
 
+inline constexpr uint32_t kReliefDivisor = 41943;  // music clock counts per step, about 35 ms
 inline uint16_t LightOffset = 0;  // added to every BumpTable entry
 
 // BumpTable from the ReliefMap at the start of ScratchPicture.
