@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -110,54 +112,105 @@ std::vector<long long> Numbers(const std::string& lines) {
 
 // Retraces of a 70 Hz mode, a 60 Hz mode set at an odd moment, and 70 Hz
 // again: each retrace is one frame of the film, at its own time, none shown
-// twice; the sound's click at one retrace is heard with its picture.
+// twice; the sound's click at one retrace is heard with its picture. The MP4
+// counts PIT ticks; Matroska counts milliseconds, each time the nearest.
 TEST_F(Recording, EachRetraceIsOneFrameAtItsOwnTime) {
-  const fs::path out = dir_ / "retraces.mp4";
-  Recorder r;
-  std::string error;
-  ASSERT_TRUE(r.Open(out.string(), 23, error)) << error;
-  std::vector<platform::Clock> retraces;
-  const auto run = [&](platform::Clock origin, uint32_t hz, int count) {
-    for (int k = 1; k <= count; ++k) retraces.push_back(origin + k * platform::kPitHz / hz);
+  struct Case {
+    const char* name;
+    const char* size;
+    double tick;  // the film's clock unit in PIT counts
   };
-  run(0, 70, 20);
-  run(retraces.back() + 5000, 60, 25);
-  run(retraces.back() + 123, 70, 12);
-  const size_t click = 30;  // the retrace whose picture comes with a click
-  platform::Clock soundAt = 0;
-  r.SetSound({Recorder::kSoundRate, [&](platform::Clock upTo, std::vector<int16_t>& samples) {
-                for (; soundAt < upTo; soundAt += platform::kPitHz / Recorder::kSoundRate) {
-                  const bool loud = soundAt >= retraces[click] && soundAt < retraces[click] + platform::kPitHz / 100;
-                  samples.insert(samples.end(), 2, static_cast<int16_t>(loud ? 20000 : 0));
-                }
-              }});
-  for (size_t k = 0; k < retraces.size(); ++k) r.Retrace(retraces[k], Stripes(static_cast<int>(k) + 1));
-  const platform::Clock end = retraces.back() + 40000;
-  ASSERT_TRUE(r.Finish(end, error)) << error;
-  ASSERT_TRUE(fs::exists(out));
-  for (const auto& f : fs::directory_iterator(dir_))
-    EXPECT_EQ(f.path().string().find(".part"), std::string::npos) << f.path();
-  EXPECT_EQ(Probe(out, "stream=width,height"), "1280\n960");
-  EXPECT_EQ(Probe(out, "stream=time_base"), "1/1193182");  // PIT counts: the retraces exactly
+  for (const Case& c : {Case{"retraces.mp4", "1280\n960", 1.0}, Case{"retraces.mkv", "640\n480", platform::kPitHz / 1000.0}}) {
+    SCOPED_TRACE(c.name);
+    const fs::path out = dir_ / c.name;
+    Recorder r;
+    std::string error;
+    ASSERT_TRUE(r.Open(out.string(), 23, error)) << error;
+    std::vector<platform::Clock> retraces;
+    const auto run = [&](platform::Clock origin, uint32_t hz, int count) {
+      for (int k = 1; k <= count; ++k) retraces.push_back(origin + k * platform::kPitHz / hz);
+    };
+    run(0, 70, 20);
+    run(retraces.back() + 5000, 60, 25);
+    run(retraces.back() + 123, 70, 12);
+    const size_t click = 30;  // the retrace whose picture comes with a click
+    platform::Clock soundAt = 0;
+    const std::shared_ptr<WavWriter> card = r.CardSound();
+    r.SetSound({card ? 0 : Recorder::kSoundRate, [&](platform::Clock upTo, std::vector<int16_t>& samples) {
+                  for (; soundAt < upTo; soundAt += platform::kPitHz / Recorder::kSoundRate) {
+                    const bool loud = soundAt >= retraces[click] && soundAt < retraces[click] + platform::kPitHz / 100;
+                    const int16_t v[2] = {static_cast<int16_t>(loud ? 20000 : 0), v[0]};
+                    if (card) card->Put(v, 1, 14);  // 14 voices: 44100 Hz
+                    else samples.insert(samples.end(), v, v + 2);
+                  }
+                }});
+    for (size_t k = 0; k < retraces.size(); ++k) r.Retrace(retraces[k], Stripes(static_cast<int>(k) + 1));
+    const platform::Clock end = retraces.back() + 40000;
+    ASSERT_TRUE(r.Finish(end, error)) << error;
+    ASSERT_TRUE(fs::exists(out));
+    for (const auto& f : fs::directory_iterator(dir_))
+      EXPECT_EQ(f.path().string().find(".part"), std::string::npos) << f.path();
+    EXPECT_EQ(Probe(out, "stream=width,height"), c.size);
+    EXPECT_EQ(Probe(out, "stream=time_base"), c.tick == 1.0 ? "1/1193182" : "1/1000");
 
-  // Black from the start of the film, then every retrace once, in order.
-  const std::vector<int> shown = ShownNumbers(out);
-  ASSERT_EQ(shown.size(), retraces.size() + 1);
-  for (size_t n = 0; n < shown.size(); ++n) EXPECT_EQ(shown[n], static_cast<int>(n)) << "frame " << n;
-  const std::vector<long long> pts = Numbers(Probe(out, "frame=pts"));
-  ASSERT_EQ(pts.size(), retraces.size() + 1);
-  EXPECT_EQ(pts[0], 0);
-  for (size_t k = 0; k < retraces.size(); ++k) EXPECT_EQ(pts[k + 1], static_cast<long long>(retraces[k])) << k;
-  EXPECT_NEAR(std::stod(Probe(out, "stream=duration")), static_cast<double>(end) / platform::kPitHz, 0.001);
+    // Black from the start of the film, then every retrace once, in order.
+    const std::vector<int> shown = ShownNumbers(out);
+    ASSERT_EQ(shown.size(), retraces.size() + 1);
+    for (size_t n = 0; n < shown.size(); ++n) EXPECT_EQ(shown[n], static_cast<int>(n)) << "frame " << n;
+    const std::vector<long long> pts = Numbers(Probe(out, "frame=pts"));
+    ASSERT_EQ(pts.size(), retraces.size() + 1);
+    EXPECT_EQ(pts[0], 0);
+    for (size_t k = 0; k < retraces.size(); ++k)
+      EXPECT_EQ(pts[k + 1], std::llround(static_cast<double>(retraces[k]) / c.tick)) << k;
+    // The last frame lasts to the end (Matroska keeps the track's length as a tag, in hours:minutes:seconds).
+    const std::string length = Probe(out, c.tick == 1.0 ? "stream=duration" : "stream_tags=DURATION");
+    double seconds = 0;
+    for (size_t from = 0, to; from < length.size(); from = to + 1) {
+      to = std::min(length.find(':', from), length.size());
+      seconds = seconds * 60 + std::stod(length.substr(from, to - from));
+    }
+    EXPECT_NEAR(seconds, static_cast<double>(end) / platform::kPitHz, 0.001);
 
-  // The click, found in the decoded sound track, against its picture's time.
-  const std::string pcm = Capture("ffmpeg -v error -i '" + out.string() + "' -ac 1 -ar 44100 -f s16le -");
-  size_t first = 0;
-  while (first * 2 + 1 < pcm.size() &&
-         std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first * 2]) | pcm[first * 2 + 1] << 8)) < 5000)
-    ++first;
-  ASSERT_LT(first * 2 + 1, pcm.size()) << "no click in the sound track";
-  EXPECT_NEAR(first / 44100.0, static_cast<double>(retraces[click]) / platform::kPitHz, 0.030);
+    // The click, found in the decoded sound track, against its picture's time.
+    const std::string pcm = Capture("ffmpeg -v error -i '" + out.string() + "' -ac 1 -ar 44100 -f s16le -");
+    size_t first = 0;
+    while (first * 2 + 1 < pcm.size() &&
+           std::abs(static_cast<int16_t>(static_cast<uint8_t>(pcm[first * 2]) | pcm[first * 2 + 1] << 8)) < 5000)
+      ++first;
+    ASSERT_LT(first * 2 + 1, pcm.size()) << "no click in the sound track";
+    EXPECT_NEAR(first / 44100.0, static_cast<double>(retraces[click]) / platform::kPitHz, 0.030);
+  }
+}
+
+// The Matroska film of a run against the same run's --frames and --wav:
+// after the black before the first retrace, every decoded frame is its
+// retrace's PNG pixel for pixel, and the sound track is the WAV's samples.
+TEST_F(Recording, TheMatroskaFilmIsTheMonitorAndTheCardExactly) {
+  const fs::path data = Data(3), film = dir_ / "show.mkv", frames = dir_ / "frames", wav = dir_ / "show.wav";
+  ASSERT_EQ(Horizon("--headless --data '" + data.string() + "' --escape-at 2 --record '" + film.string() +
+                    "' --frames '" + frames.string() + "' --wav '" + wav.string() + "'"),
+            0);
+  EXPECT_EQ(Probe(film, "stream=codec_name,width,height"), "ffv1\n640\n480");
+  const std::string decode = " -f rawvideo -pix_fmt rgb24 -";
+  const std::string shown = Capture("ffmpeg -v error -i '" + film.string() + "' -map 0:v -fps_mode passthrough" + decode);
+  const std::string pngs = Capture("ffmpeg -v error -i '" + (frames / "%06d.png").string() + "'" + decode);
+  const size_t size = 640 * 480 * 3;
+  ASSERT_GT(pngs.size(), 60 * size);
+  ASSERT_EQ(shown.size(), pngs.size() + size);
+  EXPECT_EQ(shown.substr(0, size).find_first_not_of('\0'), std::string::npos) << "the film does not begin black";
+  for (size_t k = 0; k < pngs.size() / size; ++k)
+    ASSERT_TRUE(shown.compare((k + 1) * size, size, pngs, k * size, size) == 0) << "retrace " << k + 1;
+
+  std::ifstream in(wav, std::ios::binary);
+  const std::string samples((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_GT(samples.size(), 44u + 4 * 44100);
+  const std::string rate = Capture("ffprobe -v error -select_streams a:0 -show_entries stream=codec_name,sample_rate "
+                                   "-of default=noprint_wrappers=1:nokey=1 '" + film.string() + "'");
+  const uint32_t wavRate = static_cast<uint8_t>(samples[24]) | static_cast<uint8_t>(samples[25]) << 8 |
+                           static_cast<uint8_t>(samples[26]) << 16;
+  EXPECT_EQ(rate, "flac\n" + std::to_string(wavRate) + "\n");
+  const std::string heard = Capture("ffmpeg -v error -i '" + film.string() + "' -map 0:a -f s16le -");
+  EXPECT_TRUE(heard == samples.substr(44)) << heard.size() << " bytes heard, " << samples.size() - 44 << " in the WAV";
 }
 
 TEST_F(Recording, TheRunWritesAPlayableFilm) {

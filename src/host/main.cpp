@@ -55,10 +55,12 @@ int main(int argc, char** argv) {
   // Picture output.
   app.add_option("--video-card", o.videoCard, "The video card's VESA BIOS: a profile name, or list to show them")
       ->type_name("NAME")->capture_default_str();
-  app.add_option("--record", o.record, "Record the monitor and the sound to an MP4 file (headless, needs ffmpeg)")
-      ->type_name("FILE.mp4");
+  app.add_option("--record", o.record,
+                 "Record the monitor and the sound (headless, needs ffmpeg): FILE.mp4 as H.264 and AAC; FILE.mkv "
+                 "losslessly, each frame the --frames picture and the sound the --wav samples")
+      ->type_name("FILE.mp4|FILE.mkv");
   app.add_option("--record-quality", o.recordQuality,
-                 "The film's x264 constant rate factor, 0 to 51: lower is finer and larger; 18 looks like the monitor")
+                 "The MP4's x264 constant rate factor, 0 to 51: lower is finer and larger; 18 looks like the monitor")
       ->type_name("CRF")->check(host::Number(0, 51, true))->capture_default_str();
   app.add_option("--frames", o.framesDir, "Write the monitor's picture at every retrace as numbered PNG files (headless)")
       ->type_name("DIR");

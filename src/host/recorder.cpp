@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -119,8 +120,38 @@ std::string FrameTimeExpression(const std::vector<platform::Clock>& times, const
 
 Recorder::~Recorder() { Discard(); }
 
+Recorder::Kind Recorder::KindOf(const std::string& path) {
+  std::string ext = path.size() >= 4 ? path.substr(path.size() - 4) : "";
+  for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ext == ".mkv" ? Kind::kArchive : Kind::kFilm;
+}
+
+// The pipe's rate is nominal: the frames get their retrace times when the
+// film is muxed. The MP4's track counts in PIT ticks, so that those fit
+// exactly; Matroska counts milliseconds whatever it is told.
+std::vector<std::string> Recorder::EncoderArguments(int quality) const {
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24",
+                                   "-s", std::to_string(pipeWidth_) + "x" + std::to_string(pipeHeight_), "-r", "70",
+                                   "-i", "pipe:0"};
+  if (kind_ == Kind::kArchive) {
+    // Every frame a key frame, in slices coded in parallel, each with its
+    // CRC so that damage to the file is found and stays local.
+    args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1",
+                             "-pix_fmt", "bgr0", "-f", "matroska", FileUrl(videoTemp_)});
+    return args;
+  }
+  args.insert(args.end(), {"-vf", "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":flags=neighbor",
+                           "-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(quality), "-pix_fmt",
+                           "yuv420p", "-video_track_timescale", std::to_string(platform::kPitHz), "-f", "mp4",
+                           FileUrl(videoTemp_)});
+  return args;
+}
+
 bool Recorder::Open(const std::string& path, int quality, std::string& error) {
   path_ = path;
+  kind_ = KindOf(path);
+  pipeWidth_ = kind_ == Kind::kArchive ? kArchiveWidth : kWidth / 2;
+  pipeHeight_ = kind_ == Kind::kArchive ? kArchiveHeight : kHeight;
   finalTemp_ = path + ".part";
   videoTemp_ = path + ".video.part";
   wavTemp_ = path + ".wav.part";
@@ -136,26 +167,22 @@ bool Recorder::Open(const std::string& path, int quality, std::string& error) {
     error = "--record needs ffmpeg, which is not on PATH (Debian package ffmpeg)";
     return false;
   }
+  if (kind_ == Kind::kArchive) {
+    cardSound_ = std::make_shared<WavWriter>();
+    if (!cardSound_->Open(wavTemp_, error)) return false;
+  }
   int fds[2];
   if (pipe2(fds, O_CLOEXEC) != 0) {
     error = std::string("cannot make a pipe for ffmpeg: ") + std::strerror(errno);
     return false;
   }
-  // A picture is 1.8 MB: a pipe of a few of the default 64 KiB would cost a
-  // switch to ffmpeg every few rows. Where the system allows no more, the
-  // default stays.
+  // A picture is about 1 MB: a pipe of a few of the default 64 KiB would
+  // cost a switch to ffmpeg every few rows. Where the system allows no more,
+  // the default stays.
   for (int size : {4 << 20, 1 << 20})
     if (fcntl(fds[1], F_SETPIPE_SZ, size) >= 0) break;
   std::signal(SIGPIPE, SIG_IGN);  // a dead ffmpeg shows as a write error
-  // The pipe's rate is nominal: the frames get their retrace times when the
-  // film is muxed. The track counts in PIT ticks, so that those fit exactly.
-  child_ = Spawn(ffmpeg_,
-                 {"-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo", "-pix_fmt", "rgb24", "-s",
-                  std::to_string(kPipeWidth) + "x" + std::to_string(kPipeHeight), "-r", "70", "-i", "pipe:0", "-vf",
-                  "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":flags=neighbor", "-c:v",
-                  "libx264", "-preset", "veryfast", "-crf", std::to_string(quality), "-pix_fmt", "yuv420p",
-                  "-video_track_timescale", std::to_string(platform::kPitHz), "-f", "mp4", FileUrl(videoTemp_)},
-                 fds[0]);
+  child_ = Spawn(ffmpeg_, EncoderArguments(quality), fds[0]);
   close(fds[0]);
   if (child_ < 0) {
     close(fds[1]);
@@ -169,7 +196,7 @@ bool Recorder::Open(const std::string& path, int quality, std::string& error) {
 }
 
 bool Recorder::WriteFrame(const uint8_t* rgb) {
-  size_t left = static_cast<size_t>(kPipeWidth) * kPipeHeight * 3;
+  size_t left = static_cast<size_t>(pipeWidth_) * pipeHeight_ * 3;
   while (left > 0) {
     const ssize_t n = write(pipe_, rgb, left);
     if (n < 0) {
@@ -194,7 +221,7 @@ void Recorder::Writer() {
     lock.unlock();
     bool ok = true;
     if (!skip) {
-      platform::ScaleNearest(slots_[tail_].picture, kPipeWidth, kPipeHeight, wide);
+      platform::ScaleNearest(slots_[tail_].picture, pipeWidth_, pipeHeight_, wide);
       ok = WriteFrame(wide.rgb.data());
     }
     lock.lock();
@@ -229,10 +256,10 @@ void Recorder::StopWriter() {
 }
 
 void Recorder::TakeSound(platform::Clock upTo) {
-  if (!sound_.rate || !sound_.take) return;
+  if (!sound_.take) return;
   soundBuffer_.clear();
   sound_.take(upTo, soundBuffer_);
-  if (soundBuffer_.empty()) return;
+  if (soundBuffer_.empty() || !sound_.rate) return;
   if (!wav_) {
     wav_ = std::fopen(wavTemp_.c_str(), "wb");
     if (!wav_) {
@@ -259,6 +286,53 @@ void Recorder::Retrace(platform::Clock at, const platform::Picture& monitor) {
   TakeSound(at);
 }
 
+// The sound track's temporary WAV made whole; false when a write failed.
+bool Recorder::FinishSound() {
+  if (cardSound_) {
+    wavSamples_ = 2 * cardSound_->Frames();
+    std::string why;
+    const bool ok = cardSound_->Close(why);
+    cardSound_.reset();  // the card may go on feeding its copy: nothing more is kept
+    return ok;
+  }
+  if (!wav_) return true;
+  uint8_t header[44];
+  WavHeader(header, sound_.rate, wavSamples_ / 2);
+  bool ok = std::fseek(wav_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, wav_) == sizeof header;
+  ok = std::fclose(wav_) == 0 && ok;
+  wav_ = nullptr;
+  return ok;
+}
+
+std::vector<std::string> Recorder::MuxArguments(platform::Clock end) const {
+  // Every frame gets its retrace's time (the last one lasts to the end).
+  std::vector<platform::Clock> times = times_;
+  times.push_back(std::max(end, times.back() + 1));
+  // The MP4's track counts PIT ticks; Matroska's clock counts milliseconds,
+  // and each time is rounded to the nearest.
+  const bool archive = kind_ == Kind::kArchive;
+  const uint64_t timeBase = archive ? 1000 : platform::kPitHz;
+  const auto at = [&](const std::string& index) {
+    const std::string ticks = FrameTimeExpression(times, index);
+    return EscapeCommas(archive ? "round(" + ticks + "*1000/" + std::to_string(platform::kPitHz) + ")" : ticks);
+  };
+  const std::string timing = "setts=pts=" + at("round(PTS*TB*70)") + ":dts=" + at("round(DTS*TB*70)") +
+                             ":duration=" + at("round(PTS*TB*70)+1") + "-" + at("round(PTS*TB*70)") +
+                             ":time_base=1/" + std::to_string(timeBase);
+  std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-copyts", "-i", FileUrl(videoTemp_)};
+  if (wavSamples_ > 0) args.insert(args.end(), {"-i", FileUrl(wavTemp_)});
+  args.insert(args.end(), {"-map", "0:v:0", "-c:v", "copy", "-bsf:v", timing});
+  if (!archive) args.insert(args.end(), {"-video_track_timescale", std::to_string(platform::kPitHz)});
+  if (wavSamples_ > 0) {
+    args.insert(args.end(), {"-map", "1:a:0"});
+    if (archive) args.insert(args.end(), {"-c:a", "flac"});
+    else args.insert(args.end(), {"-c:a", "aac", "-b:a", "192k"});
+  }
+  if (archive) args.insert(args.end(), {"-f", "matroska", FileUrl(finalTemp_)});
+  else args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", FileUrl(finalTemp_)});
+  return args;
+}
+
 bool Recorder::Finish(platform::Clock end, std::string& error) {
   if (pipe_ < 0) {
     error = "the recording was not started";
@@ -274,29 +348,9 @@ bool Recorder::Finish(platform::Clock end, std::string& error) {
   pipe_ = -1;
   const bool videoOk = WaitOk(child_);
   child_ = -1;
-  bool ok = videoOk && !failed_ && !writeFailed_;
-  if (wav_) {
-    uint8_t header[44];
-    WavHeader(header, sound_.rate, wavSamples_ / 2);
-    ok = ok && std::fseek(wav_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, wav_) == sizeof header;
-    ok = std::fclose(wav_) == 0 && ok;
-    wav_ = nullptr;
-  }
+  bool ok = FinishSound() && videoOk && !failed_ && !writeFailed_;
   if (ok) {
-    // Every frame gets its retrace's time (the last one lasts to the end).
-    std::vector<platform::Clock> times = times_;
-    times.push_back(std::max(end, times.back() + 1));
-    const auto at = [&](const std::string& index) { return EscapeCommas(FrameTimeExpression(times, index)); };
-    const std::string timing = "setts=pts=" + at("round(PTS*TB*70)") + ":dts=" + at("round(DTS*TB*70)") +
-                               ":duration=" + at("round(PTS*TB*70)+1") + "-" + at("round(PTS*TB*70)") +
-                               ":time_base=1/" + std::to_string(platform::kPitHz);
-    std::vector<std::string> args = {"-hide_banner", "-loglevel", "error", "-y", "-copyts", "-i", FileUrl(videoTemp_)};
-    if (wavSamples_ > 0) args.insert(args.end(), {"-i", FileUrl(wavTemp_)});
-    args.insert(args.end(), {"-map", "0:v:0", "-c:v", "copy", "-bsf:v", timing, "-video_track_timescale",
-                             std::to_string(platform::kPitHz)});
-    if (wavSamples_ > 0) args.insert(args.end(), {"-map", "1:a:0", "-c:a", "aac", "-b:a", "192k"});
-    args.insert(args.end(), {"-movflags", "+faststart", "-f", "mp4", FileUrl(finalTemp_)});
-    const pid_t mux = Spawn(ffmpeg_, args, -1);
+    const pid_t mux = Spawn(ffmpeg_, MuxArguments(end), -1);
     ok = mux >= 0 && WaitOk(mux);
     ok = ok && std::rename(finalTemp_.c_str(), path_.c_str()) == 0;
   }
@@ -326,6 +380,7 @@ void Recorder::Discard() {
     std::fclose(wav_);
     wav_ = nullptr;
   }
+  cardSound_.reset();  // its own temporary goes with it
   for (const std::string* f : {&videoTemp_, &wavTemp_, &finalTemp_})
     if (!f->empty()) unlink(f->c_str());
 }

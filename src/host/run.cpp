@@ -179,7 +179,7 @@ int RunDemo(const Options& o) {
   video.Attach(m);
   if (replay) replay->Attach(m);
   gReplay = replay.get();
-  if (video.Recording()) video.SetSound(sound->Feed(Recorder::kSoundRate));
+  video.SetSound(*sound);
   gVideo = &video;
   gFrameLog = o.logFrames.empty() ? nullptr : &frameLog;
   gDumpArena = o.dumpArena;

@@ -58,6 +58,7 @@ void Sound::Pump(platform::Clock now) {
     wav_.Put(chunk_.data(), n, voices);
     device_.Put(chunk_.data(), n, voices);
     for (auto& f : feeds_) f->Put(chunk_.data(), n, voices);
+    for (auto& c : copies_) c->Put(chunk_.data(), n, voices);
   }
 }
 
@@ -82,6 +83,12 @@ std::function<void(platform::Clock, std::vector<int16_t>&)> Sound::Feed(uint32_t
     Pump(upTo);
     r->Get(out);
   };
+}
+
+std::function<void(platform::Clock)> Sound::Copy(std::shared_ptr<WavWriter> to) {
+  Heard();
+  copies_.push_back(std::move(to));
+  return [this](platform::Clock upTo) { Pump(upTo); };
 }
 
 std::unique_ptr<Sound> AttachSound(platform::Machine& m, const Options& o, std::string& error) {

@@ -40,6 +40,10 @@ class Sound {
   // machine time `upTo` (no further than the machine has run), converted to
   // `rate` Hz, 16-bit stereo interleaved; every sample once.
   std::function<void(platform::Clock upTo, std::vector<int16_t>& out)> Feed(uint32_t rate);
+  // Another WAV of the card's output, the same sample for sample as --wav's;
+  // the function returned runs the card up to `upTo` (no further than the
+  // machine has run) and hands it what came.
+  std::function<void(platform::Clock upTo)> Copy(std::shared_ptr<WavWriter> to);
 
  private:
   void Heard();  // an output takes the card's frames from now on
@@ -49,6 +53,7 @@ class Sound {
   WavWriter wav_;
   AudioDevice device_;
   std::vector<std::unique_ptr<Resampler>> feeds_;
+  std::vector<std::shared_ptr<WavWriter>> copies_;
   std::vector<int16_t> chunk_;
 };
 

@@ -9,6 +9,7 @@
 
 #include "framework/work_arena.h"
 #include "host/png_writer.h"
+#include "host/sound.h"
 #include "host/window_sdl.h"
 #include "platform/vesa_bios.h"
 #include "platform/vga.h"
@@ -17,7 +18,7 @@ namespace host {
 
 namespace {
 
-constexpr int kPngWidth = 640, kPngHeight = 480;  // the monitor's 4:3
+constexpr int kPngWidth = Recorder::kArchiveWidth, kPngHeight = Recorder::kArchiveHeight;  // the monitor's 4:3
 constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 
 // Makes the folder if needed (`made` says whether it did) and tries a file in it.
@@ -121,8 +122,13 @@ void VideoOutput::Attach(platform::Machine& m) {
   if (window_) window_->Attach(m);
 }
 
-void VideoOutput::SetSound(std::function<void(platform::Clock, std::vector<int16_t>&)> take) {
-  if (recorder_) recorder_->SetSound({Recorder::kSoundRate, std::move(take)});
+void VideoOutput::SetSound(Sound& sound) {
+  if (!recorder_) return;
+  if (const std::shared_ptr<WavWriter> copy = recorder_->CardSound()) {
+    recorder_->SetSound({0, [run = sound.Copy(copy)](platform::Clock upTo, std::vector<int16_t>&) { run(upTo); }});
+    return;
+  }
+  recorder_->SetSound({Recorder::kSoundRate, sound.Feed(Recorder::kSoundRate)});
 }
 
 void VideoOutput::Retrace(platform::Clock at) {

@@ -15,6 +15,7 @@
 
 namespace host {
 
+class Sound;
 class Window;
 
 // --video-card list: one line per card profile.
@@ -33,8 +34,8 @@ class VideoOutput {
   // Takes the machine's hooks; run after the runner has set its own.
   void Attach(platform::Machine& m);
   bool Recording() const { return recorder_ != nullptr; }
-  // The card's output for the film's sound track (Recorder::kSoundRate Hz stereo).
-  void SetSound(std::function<void(platform::Clock upTo, std::vector<int16_t>& out)> take);
+  // The card's output for the film's sound track.
+  void SetSound(Sound& sound);
   // After every PresentFrame.
   void OnPresent();
   // After the program ended: finishes the files. False with `error`.
