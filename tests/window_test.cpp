@@ -175,6 +175,19 @@ class XServer {
     return s;
   }
 
+  struct Place {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  // Where the window is on the screen.
+  Place Where(::Window w) {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(x_, w, &a)) return {};
+    int x = 0, y = 0;
+    ::Window child;
+    XTranslateCoordinates(x_, w, DefaultRootWindow(x_), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+  }
+
   void Resize(::Window w, unsigned width, unsigned height) {
     XMoveResizeWindow(x_, w, 0, 0, width, height);
     XSync(x_, False);
@@ -228,6 +241,45 @@ bool Near(const Rgb& a, const Rgb& b) {
   return true;
 }
 
+// 320x200: quadrants red, green / blue, white, and a black column at x = 80.
+void ShowQuadrants(videotest::VideoPc& pc) {
+  ASSERT_TRUE(video::SetVbeMode(0x410E));
+  uint8_t* vram = pc.vga().Vram();
+  for (int y = 0; y < 200; ++y)
+    for (int x = 0; x < 320; ++x)
+      Put16(vram + (y * 320 + x) * 2, y < 100 ? (x < 160 ? 0xF800 : 0x07E0) : (x < 160 ? 0x001F : 0xFFFF));
+  for (int y = 0; y < 200; ++y) Put16(vram + (y * 320 + 80) * 2, 0x0000);
+}
+
+// Whether the shot shows the quadrants at 4:3 in the `w` x `w*3/4` picture at
+// (`x`, `y`), whole, the column at x = 80 exactly w/320 pixels wide (sharp pixels).
+bool ShowsQuadrants(const XServer::Shot& shot, int x, int y, int w) {
+  const int h = w * 3 / 4, px = w / 320;
+  if (shot.width < x + w || shot.height < y + h) return false;
+  bool ok = Near(shot.At(x + w / 8, y + h / 4), {255, 0, 0}) && Near(shot.At(x + w * 3 / 4, y + h / 4), {0, 255, 0}) &&
+            Near(shot.At(x + w / 8, y + h * 3 / 4), {0, 0, 255}) &&
+            Near(shot.At(x + w * 3 / 4, y + h * 3 / 4), {255, 255, 255}) &&
+            Near(shot.At(x + w - 1, y + h - 1), {255, 255, 255}) &&  // the corner: not cut off
+            Near(shot.At(x + 80 * px - 1, y + h / 8), {255, 0, 0}) && Near(shot.At(x + 81 * px, y + h / 8), {255, 0, 0});
+  for (int i = 0; i < px; ++i) ok = ok && Near(shot.At(x + 80 * px + i, y + h / 8), {0, 0, 0});
+  return ok;
+}
+
+// Runs retraces until the demo's window shows red in its upper left; the window, or 0.
+::Window WaitForRed(XServer& server, videotest::VideoPc& pc, XServer::Shot& shot) {
+  const platform::Clock frame = platform::kPitHz / 70 + 1;
+  ::Window xw = 0;
+  auto showsRed = [&] { return shot.width > 0 && Near(shot.At(shot.width / 8, shot.height / 4), {255, 0, 0}); };
+  for (int i = 0; i < 200 && !showsRed(); ++i) {
+    pc.m.Spend(frame);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (!xw) xw = server.FindDemo();
+    if (xw) shot = server.Screenshot(xw);
+    if (!shot.width) xw = 0;  // gone or hidden: look again
+  }
+  return xw;
+}
+
 TEST_F(WindowOnX, ShowsTheMonitorAtFourToThreeAndClosingHoldsEscape) {
   videotest::VideoPc pc("default");
   Window w;
@@ -238,36 +290,14 @@ TEST_F(WindowOnX, ShowsTheMonitorAtFourToThreeAndClosingHoldsEscape) {
   pc.m.Spend(5 * frame);
   EXPECT_FALSE(w.Opened());  // text mode: the console shows it
 
-  // 320x200: quadrants red, green / blue, white, and a one-pixel grid line.
-  ASSERT_TRUE(video::SetVbeMode(0x410E));
-  uint8_t* vram = pc.vga().Vram();
-  for (int y = 0; y < 200; ++y)
-    for (int x = 0; x < 320; ++x)
-      Put16(vram + (y * 320 + x) * 2, y < 100 ? (x < 160 ? 0xF800 : 0x07E0) : (x < 160 ? 0x001F : 0xFFFF));
-  for (int y = 0; y < 200; ++y) Put16(vram + (y * 320 + 80) * 2, 0x0000);  // a black column at x = 80
-
-  ::Window xw = 0;
+  ShowQuadrants(pc);
   XServer::Shot shot;
-  auto showsRed = [&] { return shot.width > 0 && Near(shot.At(shot.width / 8, shot.height / 4), {255, 0, 0}); };
-  for (int i = 0; i < 200 && !showsRed(); ++i) {
-    pc.m.Spend(frame);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    if (!xw) xw = server_.FindDemo();
-    if (xw) shot = server_.Screenshot(xw);
-    if (!shot.width) xw = 0;  // gone or hidden: look again
-  }
+  const ::Window xw = WaitForRed(server_, pc, shot);
   ASSERT_TRUE(w.Opened());
   ASSERT_NE(xw, 0u);
   ASSERT_EQ(shot.width, 960);
   ASSERT_EQ(shot.height, 720);
-  EXPECT_TRUE(Near(shot.At(120, 180), {255, 0, 0}));
-  EXPECT_TRUE(Near(shot.At(720, 180), {0, 255, 0}));
-  EXPECT_TRUE(Near(shot.At(120, 540), {0, 0, 255}));
-  EXPECT_TRUE(Near(shot.At(720, 540), {255, 255, 255}));
-  // Sharp pixels: column 80 is exactly 3 window pixels wide (960 / 320), all black, its neighbours red.
-  EXPECT_TRUE(Near(shot.At(239, 100), {255, 0, 0}));
-  for (int x = 240; x < 243; ++x) EXPECT_TRUE(Near(shot.At(x, 100), {0, 0, 0})) << x;
-  EXPECT_TRUE(Near(shot.At(243, 100), {255, 0, 0}));
+  EXPECT_TRUE(ShowsQuadrants(shot, 0, 0, 960));
 
   // A wide window keeps the monitor's shape: 800x600 centred, black beside it.
   server_.Resize(xw, 1200, 600);
@@ -290,6 +320,59 @@ TEST_F(WindowOnX, ShowsTheMonitorAtFourToThreeAndClosingHoldsEscape) {
   }
   EXPECT_TRUE(w.Closed());
   EXPECT_TRUE(pc.m.keyboard().Held(platform::Keyboard::kEscape));
+  w.Detach();
+}
+
+// F11 on an X server with no window manager: nobody grants SDL's request for
+// the screen, so the window takes the screen itself, and F11 again puts it
+// back where it was, at its size, the picture whole each time.
+TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
+  videotest::VideoPc pc("default");
+  Window w;
+  std::string why;
+  ASSERT_TRUE(w.Init(why)) << why;
+  w.Attach(pc.m);
+  ShowQuadrants(pc);
+  XServer::Shot shot;
+  const ::Window xw = WaitForRed(server_, pc, shot);
+  ASSERT_NE(xw, 0u);
+  const XServer::Place before = server_.Where(xw);
+  ASSERT_EQ(before.width, 960);
+
+  const platform::Clock frame = platform::kPitHz / 70 + 1;
+  // Presses F11 over the window and runs retraces until the window is `width` wide and drawn so.
+  const auto toggle = [&](int width, int top) {
+    const XServer::Place at = server_.Where(xw);
+    const int key = SpawnWith({"xdotool", "mousemove", std::to_string(at.x + at.width / 2),
+                               std::to_string(at.y + at.height / 2), "key", "F11"},
+                              Environment(server_.display));
+    ASSERT_GT(key, 0);
+    EXPECT_EQ(WaitExit(key, 20), 0) << "xdotool";
+    for (int i = 0; i < 200; ++i) {
+      pc.m.Spend(frame);
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      shot = server_.Screenshot(xw);
+      if (shot.width == width && ShowsQuadrants(shot, 0, top, width)) break;
+    }
+  };
+
+  toggle(1280, 32);
+  const XServer::Place full = server_.Where(xw);
+  EXPECT_EQ(full.x, 0);
+  EXPECT_EQ(full.y, 0);
+  ASSERT_EQ(shot.width, 1280);
+  ASSERT_EQ(shot.height, 1024);
+  EXPECT_TRUE(ShowsQuadrants(shot, 0, 32, 1280));  // 1280x960, black above and below
+  EXPECT_TRUE(Near(shot.At(640, 16), {0, 0, 0}));
+  EXPECT_TRUE(Near(shot.At(640, 1008), {0, 0, 0}));
+
+  toggle(960, 0);
+  const XServer::Place back = server_.Where(xw);
+  EXPECT_EQ(back.x, before.x);
+  EXPECT_EQ(back.y, before.y);
+  ASSERT_EQ(shot.width, 960);
+  ASSERT_EQ(shot.height, 720);
+  EXPECT_TRUE(ShowsQuadrants(shot, 0, 0, 960));
   w.Detach();
 }
 

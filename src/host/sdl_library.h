@@ -19,7 +19,8 @@ bool Load(std::string& error);
   F(HideWindow) F(SetWindowFullscreen) F(GetWindowID) F(DestroyWindow) F(CreateRenderer) F(DestroyRenderer)      \
   F(GetRendererOutputSize) F(SetRenderDrawColor) F(RenderClear) F(RenderCopy) F(RenderPresent) F(CreateTexture)  \
   F(UpdateTexture) F(DestroyTexture) F(PollEvent) F(OpenAudioDevice) F(PauseAudioDevice) F(QueueAudio)           \
-  F(GetQueuedAudioSize) F(CloseAudioDevice)
+  F(GetQueuedAudioSize) F(CloseAudioDevice) F(GetWindowDisplayIndex) F(GetDisplayBounds)                          \
+  F(GetWindowPosition) F(SetWindowPosition) F(GetWindowSize) F(SetWindowSize) F(SetWindowBordered)
 
 #define HORIZON_SDL_POINTER(name) inline decltype(&::SDL_##name) name = nullptr;
 HORIZON_SDL_FUNCTIONS(HORIZON_SDL_POINTER)

@@ -9,6 +9,7 @@
 #endif
 
 #include "host/sdl_library.h"
+#include "host/window_x11.h"
 #include "platform/keyboard.h"
 #include "platform/vga.h"
 
@@ -172,6 +173,36 @@ void Window::Close() {
   window_ = nullptr;
 }
 
+void Window::ToggleFullScreen() {
+  if (fullscreen_) {
+    fullscreen_ = false;
+    if (!ownFullScreen_) {
+      sdl::SetWindowFullscreen(window_, 0);
+      return;
+    }
+    sdl::SetWindowBordered(window_, SDL_TRUE);
+    sdl::SetWindowSize(window_, windowedW_, windowedH_);
+    sdl::SetWindowPosition(window_, windowedX_, windowedY_);
+    return;
+  }
+  // SDL takes the screen's size as granted as soon as it has asked; where
+  // no manager answers, the window would stay as it is under a picture drawn
+  // for the whole screen. There the window is given the screen itself.
+  ownFullScreen_ = !ManagerTakesFullScreen(window_);
+  if (!ownFullScreen_) {
+    fullscreen_ = sdl::SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0;
+    return;
+  }
+  SDL_Rect screen;
+  if (sdl::GetDisplayBounds(sdl::GetWindowDisplayIndex(window_), &screen) != 0) return;
+  sdl::GetWindowPosition(window_, &windowedX_, &windowedY_);
+  sdl::GetWindowSize(window_, &windowedW_, &windowedH_);
+  sdl::SetWindowBordered(window_, SDL_FALSE);
+  sdl::SetWindowPosition(window_, screen.x, screen.y);
+  sdl::SetWindowSize(window_, screen.w, screen.h);
+  fullscreen_ = true;
+}
+
 void Window::Pump() {
   SDL_Event e;
   while (sdl::PollEvent(&e)) {
@@ -188,10 +219,7 @@ void Window::Pump() {
         const bool down = e.type == SDL_KEYDOWN;
         const bool alt = (e.key.keysym.mod & KMOD_ALT) != 0;
         if (down && (sc == SDL_SCANCODE_F11 || (alt && (sc == SDL_SCANCODE_RETURN || sc == SDL_SCANCODE_KP_ENTER)))) {
-          if (!e.key.repeat && window_) {
-            fullscreen_ = !fullscreen_;
-            sdl::SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-          }
+          if (!e.key.repeat && window_) ToggleFullScreen();
           break;
         }
         if (e.key.repeat || !m_) break;  // the virtual keyboard makes its own repeats

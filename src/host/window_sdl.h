@@ -1,7 +1,9 @@
 // The monitor as a window (SDL2): it opens when the program sets its first
 // graphics mode and shows the scan-out at every virtual retrace, at the 4:3
 // shape of a monitor, scaled with sharp pixels. Keys reach the virtual
-// keyboard as set-1 scan codes; Alt+Enter or F11 switch to full screen.
+// keyboard as set-1 scan codes; Alt+Enter or F11 switch to full screen and
+// back: through the window manager where one takes the request, otherwise
+// (a bare X server) by moving the window over the whole screen itself.
 // Closing the window holds Escape, which ends the demo as the key does.
 //
 // While it is attached the machine runs in real time: its clock is held to the
@@ -50,6 +52,7 @@ class Window {
   void Open();
   void Show();
   void Close();
+  void ToggleFullScreen();
   platform::Clock WallClock();
   void SleepUntil(platform::Clock until);
 
@@ -62,6 +65,8 @@ class Window {
   bool closed_ = false;
   bool openFailed_ = false;
   bool fullscreen_ = false;
+  bool ownFullScreen_ = false;  // made by moving the window, not asked of a manager
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // where it goes back to
   uint64_t shown_ = 0;
   platform::Picture picture_;
   KeyQueue keys_;  // at most one change per key per presented frame
