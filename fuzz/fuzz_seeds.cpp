@@ -6,6 +6,7 @@
 //   DIR/player/NAME.mxm    the converted module alone (the player fuzzer)
 //   DIR/archive/NAME.bin   a program with module.mxm and ball.raw appended
 //   DIR/ultrasnd/N         ULTRASND values, accepted and refused
+//   DIR/command_line/N     horizon command lines, the arguments zero-separated
 // usage: fuzz_seeds DIR MODULE.xm...
 #include <algorithm>
 #include <cstdio>
@@ -89,7 +90,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::filesystem::path dir = argv[1];
-  for (const char* sub : {"fit", "card", "player", "archive", "ultrasnd"})
+  for (const char* sub : {"fit", "card", "player", "archive", "ultrasnd", "command_line"})
     std::filesystem::create_directories(dir / sub);
   bool ok = true;
   int cut = 0;
@@ -128,6 +129,26 @@ int main(int argc, char** argv) {
   int n = 0;
   for (const char* v : values)
     ok &= Write(dir / "ultrasnd" / std::to_string(n++), std::vector<uint8_t>(v, v + std::char_traits<char>::length(v)));
+  const std::vector<std::vector<std::string>> lines = {
+      {"--headless", "--wav", "show.wav", "--log-frames", "show.jsonl"},
+      {"--headless", "--frame-cost", "9", "--gus-memory", "256", "--video-card", "banked", "--escape-at", "12"},
+      {"--no-gus", "--escape-at=3.5", "--memory", "8"},
+      {"--ultrasnd", "220,1,1,5,5", "--data", "data", "--precalc-only", "--dump-arena", "arena.bin"},
+      {"--record", "show.mp4", "--record-quality", "18"},
+      {"--replay-clock", "own.jsonl", "--frames", "frames", "--dump-frames", "raw"},
+      {"--video-card", "list"},
+      {"--help"},
+      {"--version"},
+  };
+  n = 0;
+  for (const auto& line : lines) {
+    std::vector<uint8_t> bytes;
+    for (const std::string& arg : line) {
+      if (!bytes.empty()) bytes.push_back(0);
+      bytes.insert(bytes.end(), arg.begin(), arg.end());
+    }
+    ok &= Write(dir / "command_line" / std::to_string(n++), bytes);
+  }
   std::printf("fuzz_seeds: %d modules cut into %s\n", cut, dir.c_str());
   return ok && cut > 0 ? 0 : 1;
 }

@@ -6,6 +6,8 @@
 #   archive     the data archive appended to the program file
 #   frame_log   the frame log that --replay-clock follows
 #   ultrasnd    the ULTRASND value, as the host and the demo read it
+#   command_line  horizon's command line (its main, with the show's run
+#               replaced by a check of the numbers parsed)
 #   scripts/fuzz-inputs.sh [SECONDS]   (default $FUZZ_SECONDS, else 60; each
 #                                       target runs that long, all at once)
 # Builds with clang into build/fuzz-player/ (the player fuzzer's build), cuts
@@ -20,7 +22,7 @@ seconds="${1:-${FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz-player"
 work="$build/inputs"
-targets=(card_play card_fit archive frame_log ultrasnd)
+targets=(card_play card_fit archive frame_log ultrasnd command_line)
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
@@ -36,16 +38,21 @@ if [ "${#modules[@]}" -eq 0 ]; then
 fi
 "$build/fuzz_seeds" "$work/seeds" "${modules[@]}"
 cp "$root"/fuzz/seeds/*.jsonl "$work/seeds/frame_log/"
-declare -A seeds=([card_play]=card [card_fit]=fit [archive]=archive [frame_log]=frame_log [ultrasnd]=ultrasnd)
+declare -A seeds=([card_play]=card [card_fit]=fit [archive]=archive [frame_log]=frame_log [ultrasnd]=ultrasnd
+  [command_line]=command_line)
 # The longest seed is about 14 KB; room to grow beyond it.
-declare -A max_len=([card_play]=32768 [card_fit]=32768 [archive]=32768 [frame_log]=16384 [ultrasnd]=512)
+declare -A max_len=([card_play]=32768 [card_fit]=32768 [archive]=32768 [frame_log]=16384 [ultrasnd]=512
+  [command_line]=512)
+# The command line's usage errors and --help go to the closed standard output and error.
+declare -A extra=([command_line]=-close_fd_mask=3)
 
 declare -A pids
 for t in "${targets[@]}"; do
-  mkdir -p "$work/$t-corpus"
-  "$build/${t}_fuzz" -seed="${FUZZ_SEED:-1}" -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 \
-    -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t-" \
-    "$work/$t-corpus" "$work/seeds/${seeds[$t]}" >"$work/$t.log" 2>&1 &
+  mkdir -p "$work/$t-corpus" "$work/$t-scratch"
+  # Each in a scratch folder of its own: whatever a target writes stays there.
+  (cd "$work/$t-scratch" && exec "$build/${t}_fuzz" ${extra[$t]:-} -seed="${FUZZ_SEED:-1}" \
+    -max_total_time="$seconds" -max_len="${max_len[$t]}" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$t-" \
+    "$work/$t-corpus" "$work/seeds/${seeds[$t]}") >"$work/$t.log" 2>&1 &
   pids[$t]=$!
 done
 failed=0

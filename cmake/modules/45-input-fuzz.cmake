@@ -20,6 +20,11 @@ if(HORIZON_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   target_link_libraries(frame_log_fuzz PRIVATE horizon_core ZLIB::ZLIB)
   horizon_input_fuzzer(ultrasnd_fuzz ${CMAKE_SOURCE_DIR}/src/host/sound.cpp ${CMAKE_SOURCE_DIR}/src/music/detect_gus.cpp)
   target_link_libraries(ultrasnd_fuzz PRIVATE horizon_host)
+  # horizon's own main, with the run of the show replaced.
+  if(TARGET CLI11::CLI11)
+    horizon_input_fuzzer(command_line_fuzz ${CMAKE_SOURCE_DIR}/fuzz/horizon_main.cpp)
+    target_link_libraries(command_line_fuzz PRIVATE horizon_host CLI11::CLI11)
+  endif()
 
   add_executable(fuzz_seeds ${CMAKE_SOURCE_DIR}/fuzz/fuzz_seeds.cpp ${CMAKE_SOURCE_DIR}/src/platform/archive.cpp)
   target_include_directories(fuzz_seeds PRIVATE ${CMAKE_SOURCE_DIR}/src)
