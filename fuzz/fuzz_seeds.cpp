@@ -115,10 +115,10 @@ int main(int argc, char** argv) {
       continue;
     }
     ok &= Write(dir / "player" / (name + ".mxm"), mxm);
-    // Each card size, from the start and from the last kept position.
-    for (uint8_t memory = 0; memory < 3; ++memory)
-      ok &= Write(dir / "card" / (name + "-" + std::to_string(memory) + ".mxm"),
-                  Prefixed({memory, static_cast<uint8_t>(memory == 2 ? m.songLength - 1 : 0), 0}, mxm));
+    // Each card size against each other renderer, from the start and from the last kept position.
+    for (uint8_t control = 0; control < 9; ++control)
+      ok &= Write(dir / "card" / (name + "-" + std::to_string(control) + ".mxm"),
+                  Prefixed({control, static_cast<uint8_t>(control % 2 ? m.songLength - 1 : 0), 0}, mxm));
     std::vector<uint8_t> program(64, 0x90);
     platform::AppendArchive(program, {{"module.mxm", mxm}, {"ball.raw", std::vector<uint8_t>(256, 0x40)}});
     ok &= Write(dir / "archive" / (name + ".bin"), program);
