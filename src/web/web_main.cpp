@@ -6,13 +6,12 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
-#include <vector>
 
 #include "host/options.h"
 #include "host/run.h"
 #include "web/web_host.h"
 #include "xm/mxm_writer.h"
-#include "xm/xm_reader.h"
+#include "xm/xm_to_mxm.h"
 
 namespace {
 std::string gConvertMessage;
@@ -30,31 +29,28 @@ EMSCRIPTEN_KEEPALIVE int web_run(const char* dataDir) {
 
 EMSCRIPTEN_KEEPALIVE void web_key(int scan, int down) { host::WebKey(static_cast<uint8_t>(scan), down != 0); }
 
-// Converts the XM module in `data` into `outPath`. 0: converted, the message
-// is the converter's summary; 1: refused, the message says why. Nothing is
-// written for a refused module.
-EMSCRIPTEN_KEEPALIVE int web_convert_xm(const uint8_t* data, size_t size, const char* outPath) {
-  xm::Module module;
-  std::string error;
-  std::vector<uint8_t> mxm;
-  xm::ConvertReport report;
-  if (!xm::ReadXm(data, size, module, error) || !xm::WriteMxm(module, mxm, report, error, xm::kHeadroomDb)) {
-    gConvertMessage = error;
-    return 1;
+// Converts the XM module in `data` into /song/module.mxm, the song of the
+// next run, as `mxmtool convert` (with `fit`: `mxmtool convert --fit`) does.
+// 0: converted, the message is the converter's summary; 1: refused, the
+// message says why; 2: refused for the card's memory alone, the fitting may
+// take it. Nothing is written for a refused module. Called from the page at
+// any moment, a running show's waits included: it never waits itself.
+EMSCRIPTEN_KEEPALIVE int web_convert_xm(const uint8_t* data, size_t size, int fit) {
+  const char* outPath = "/song/module.mxm";
+  xm::Conversion c;
+  if (!xm::ConvertXm(data, size, fit != 0, xm::kCardMemory, xm::kHeadroomDb, c)) {
+    gConvertMessage = c.error;
+    return c.fitWouldHelp ? 2 : 1;
   }
   std::ofstream out(outPath, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(mxm.data()), static_cast<std::streamsize>(mxm.size()));
+  out.write(reinterpret_cast<const char*>(c.mxm.data()), static_cast<std::streamsize>(c.mxm.size()));
   out.close();
   if (!out) {
     std::remove(outPath);
     gConvertMessage = std::string("cannot write ") + outPath;
     return 1;
   }
-  char line[200];
-  std::snprintf(line, sizeof line, "%u channels, %u positions, %u patterns, %zu instruments, %u samples, %s pitch\n",
-                module.channels, module.songLength, report.patterns, module.instruments.size(), report.samples,
-                (module.flags & xm::Module::kLinear) ? "linear" : "period");
-  gConvertMessage = line + xm::FormatReport(report);
+  gConvertMessage = c.summary;
   return 0;
 }
 

@@ -8,9 +8,8 @@
 #include <vector>
 
 #include "command.h"
-#include "xm/card_fit.h"
 #include "xm/mxm_writer.h"
-#include "xm/xm_reader.h"
+#include "xm/xm_to_mxm.h"
 
 namespace {
 
@@ -75,38 +74,12 @@ int Convert(int argc, char** argv) {
   const std::string in = files[0], out = files[1];
   std::vector<uint8_t> data;
   if (!mxmtool::ReadInput("convert", in, data)) return mxmtool::kExitInput;
-  xm::Module module;
-  std::string error;
-  if (!xm::ReadXm(data.data(), data.size(), module, error)) {
-    std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
+  xm::Conversion c;
+  if (!xm::ConvertXm(data.data(), data.size(), fit, memory, headroom, c)) {
+    std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), c.error.c_str());
     return 1;
   }
-  // Samples the card cannot hold: refused, or reduced with --fit.
-  std::vector<std::string> fitted;
-  if (const xm::CardLayout layout = xm::LayOutSamples(module); !layout.Fits(memory)) {
-    if (!fit) {
-      const std::string why =
-          layout.longInstrument >= 0
-              ? "instrument " + std::to_string(layout.longInstrument + 1) + " sample " +
-                    std::to_string(layout.longSample) + ": a 16-bit sample of " + std::to_string(layout.longPoints) +
-                    " points does not fit one 256 KB bank of the card"
-              : "the samples need " + std::to_string(layout.Bytes()) + " bytes, more than the card's " +
-                    std::to_string(memory / 1024) + " KB";
-      std::fprintf(stderr, "mxmtool convert: %s: %s (--fit reduces the samples until they fit)\n", in.c_str(),
-                   why.c_str());
-      return 1;
-    }
-    if (!xm::FitToCard(module, memory, fitted, error)) {
-      std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
-      return 1;
-    }
-  }
-  std::vector<uint8_t> mxm;
-  xm::ConvertReport report;
-  if (!xm::WriteMxm(module, mxm, report, error, headroom)) {
-    std::fprintf(stderr, "mxmtool convert: %s: %s\n", in.c_str(), error.c_str());
-    return 1;
-  }
+  const std::vector<uint8_t>& mxm = c.mxm;
   // Written under a temporary name and renamed when complete, so that a
   // failed run leaves no partial module behind.
   const std::string temp = out + ".part";
@@ -127,13 +100,7 @@ int Convert(int argc, char** argv) {
     std::fprintf(stderr, "mxmtool convert: cannot write %s: %s\n", out.c_str(), ec.message().c_str());
     return 1;
   }
-  if (!quiet) {
-    std::printf("%s: %u channels, %u positions, %u patterns, %zu instruments, %u samples, %s pitch\n",
-                out.c_str(), module.channels, module.songLength, report.patterns, module.instruments.size(),
-                report.samples, (module.flags & xm::Module::kLinear) ? "linear" : "period");
-    for (const std::string& line : fitted) std::printf("fitted: %s\n", line.c_str());
-    std::fputs(xm::FormatReport(report, memory).c_str(), stdout);
-  }
+  if (!quiet) std::printf("%s: %s", out.c_str(), c.summary.c_str());
   return 0;
 }
 
