@@ -22,7 +22,7 @@ AudioDevice::~AudioDevice() { Close(); }
 bool AudioDevice::Open(std::string& error) {
   const int rate = web_audio_rate();
   if (rate <= 0) {
-    error = "no sound device: the page has no audio context";
+    error = "no sound device: the browser's sound did not start";
     return false;
   }
   rate_ = static_cast<uint32_t>(rate);

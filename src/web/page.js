@@ -24,14 +24,22 @@ const horizon = window.horizon = {
   wasmMs: 0,           // time spent running the machine in this run (between its waits), drawing included
   drawMs: 0,           // of that, time spent putting pictures on the canvas
   pictures: 0,         // pictures put on the canvas in this run
-  audio: { state: 'none', rate: 0, posted: 0, played: 0, nonZero: 0, underruns: 0 },
+  // The sound of this run (counted from zero at every Start): frames posted
+  // and played, quanta that found the queue empty, frames not silent, and the
+  // sum of |left| + |right| over the frames played (full scale 1). sound: this
+  // run has it; why not, if not.
+  audio: { state: 'none', rate: 0, sound: false, why: '', posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 },
   songMessage: '',
+  status: '',
 };
 
 let picture = null;       // ImageData of the canvas size
 let pictureWanted = true; // a display refresh has come since the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
-let audioCtx = null, audioNode = null, consumed = 0;
+let audioCtx = null, audioNode = null, audioOpening = null;
+let audioRun = 0;  // the worklet's number for this run's sound
+const kSoundWaitMs = 700;  // a browser whose sound does not start in this time gets a show without it
+const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hold, even fitted
 
 // --- the show's side (called from horizon.wasm) ---
 const page = {
@@ -69,17 +77,15 @@ const page = {
   textScreen(text) {
     $('text-screen').textContent = text.replace(/\n+$/, '');
   },
-  audioRate: () => (audioCtx ? audioCtx.sampleRate : 0),
+  audioRate: () => (horizon.audio.sound ? audioCtx.sampleRate : 0),
   audioPut(samples) {
     const copy = new Int16Array(samples);  // out of the wasm heap, handed over whole
     horizon.audio.posted += copy.length / 2;
     audioNode.port.postMessage(copy, [copy.buffer]);
   },
-  audioQueued: () => Math.max(0, horizon.audio.posted - consumed),
-  audioClose() {
-    audioNode.port.postMessage('close');
-    consumed = horizon.audio.posted;
-  },
+  // Both counts are this run's: the worklet counts from the run's opening.
+  audioQueued: () => Math.max(0, horizon.audio.posted - horizon.audio.played),
+  audioClose: () => audioNode.port.postMessage('close'),
 };
 
 function hostLine(text) {
@@ -105,6 +111,15 @@ function fail(message) {
   hostLine(message);
   startButton.disabled = true;
   startButton.textContent = 'Failed';
+  status('The show cannot run on this page: ' + message, true);
+}
+
+// The line under the controls: what the page is doing, in a word or two.
+function status(text, refused = false) {
+  const line = $('status');
+  line.textContent = text;
+  line.classList.toggle('refused', refused);
+  horizon.status = text;
 }
 
 // --- data: the demo's files, and the visitor's song ---
@@ -130,6 +145,7 @@ async function loadData() {
   horizon.state = 'ready';
   startButton.disabled = false;
   startButton.textContent = 'Start';
+  status('Ready. Start plays the show with its sound; Escape ends it.');
 }
 
 function setSong(name) {
@@ -146,35 +162,71 @@ function songMessage(text, refused) {
   horizon.songMessage = box.textContent;
 }
 
-async function takeSong(file) {
-  if (!file || horizon.state === 'loading') return;
-  const bytes = new Uint8Array(await file.arrayBuffer());
+let fitting = null;  // the file refused for the card's memory alone, for "Fit it to the card"
+
+// Converts the visitor's file into the next run's song. Any moment will do,
+// during a run too: the converter never waits, so it runs between the show's
+// waits (called straight, not through ccall, which would take the show's
+// pending wait for its own). Every file gets a message.
+async function takeSong(file, fit = false) {
+  if (!file) return;
+  $('fit-song').hidden = true;
+  fitting = null;
+  const refuse = (why) => {
+    songMessage(`${file.name}: refused: ${why}`, true);
+    status(`${file.name} was refused; the song stays ${horizon.song === 'demo' ? "the demo's" : horizon.song}.`, true);
+  };
+  if (!Module._web_convert_xm || !Module.FS) {
+    refuse('the page has not loaded its converter yet; choose the file again in a moment');
+    return;
+  }
+  if (file.size > kLargestSong) {
+    refuse(`${(file.size / (1 << 20)).toFixed(0)} MB, far more than any module for the card ` +
+           `(${kLargestSong >> 20} MB at most)`);
+    return;
+  }
+  let bytes;
+  try {
+    bytes = new Uint8Array(await file.arrayBuffer());
+  } catch (e) {
+    refuse(`the file cannot be read (${e.name}${e.message ? ': ' + e.message : ''})`);
+    return;
+  }
   const data = Module._malloc(Math.max(1, bytes.length));
+  if (!data) {
+    refuse('the page has no memory for it');
+    return;
+  }
   Module.HEAPU8.set(bytes, data);
-  const refused = Module.ccall('web_convert_xm', 'number', ['number', 'number', 'string'],
-                               [data, bytes.length, '/song/module.mxm']);
+  const result = Module._web_convert_xm(data, bytes.length, fit ? 1 : 0);
   Module._free(data);
   const message = Module.UTF8ToString(Module._web_convert_message());
-  if (refused) {
-    songMessage(`${file.name}: refused: ${message}`, true);
-    return;  // the song chosen before stays
+  if (result !== 0) {
+    refuse(message + (result === 2 ? '\n"Fit it to the card" makes the samples fit, as --fit does.' : ''));
+    if (result === 2) {
+      fitting = file;
+      $('fit-song').hidden = false;
+    }
+    return;
   }
   songMessage(`${file.name}: ${message}`, false);
   setSong(file.name);
-  if (horizon.state === 'running') {
-    songMessage(horizon.songMessage + '\nIt plays from the next start.', false);
-  } else {
-    startButton.textContent = 'Start';
-  }
+  status(`${file.name} is the song of the next Start` + (horizon.state === 'running' ? '; this show goes on with its own.'
+                                                                                    : '.'));
 }
 
+$('choose-song').addEventListener('click', () => $('song-file').click());
 $('song-file').addEventListener('change', (e) => {
-  takeSong(e.target.files[0]);
+  const file = e.target.files[0];
   e.target.value = '';
+  takeSong(file);
 });
+$('fit-song').addEventListener('click', () => takeSong(fitting, true));
 $('demo-song').addEventListener('click', () => {
   setSong('demo');
   $('song-message').hidden = true;
+  $('fit-song').hidden = true;
+  status("The demo's own song is the song of the next Start.");
 });
 document.addEventListener('dragover', (e) => {
   e.preventDefault();
@@ -188,26 +240,56 @@ document.addEventListener('drop', (e) => {
 });
 
 // --- sound ---
-async function openAudio() {
-  if (!audioCtx) {
-    audioCtx = new AudioContext({ latencyHint: 'interactive' });
-    await audioCtx.audioWorklet.addModule('audio_worklet.js');
-    audioNode = new AudioWorkletNode(audioCtx, 'horizon-card', { outputChannelCount: [2] });
-    audioNode.connect(audioCtx.destination);
-    audioNode.port.onmessage = (e) => {
-      Object.assign(horizon.audio, e.data);
-      if (horizon.audio.played > consumed) consumed = horizon.audio.played;
-    };
-    audioCtx.onstatechange = () => (horizon.audio.state = audioCtx.state);
+// The context and its worklet, made once (at the first Start: browsers give
+// sound only after a click) and kept for every run of the page.
+function openAudio() {
+  if (!audioOpening) {
+    audioOpening = (async () => {
+      audioCtx = new AudioContext({ latencyHint: 'interactive' });
+      audioCtx.onstatechange = () => (horizon.audio.state = audioCtx.state);
+      await audioCtx.audioWorklet.addModule('audio_worklet.js');
+      audioNode = new AudioWorkletNode(audioCtx, 'horizon-card', { outputChannelCount: [2] });
+      audioNode.connect(audioCtx.destination);
+      audioNode.port.onmessage = (e) => {
+        if (e.data.run !== audioRun) return;  // a count of an earlier run, sent before it closed
+        const a = horizon.audio;
+        a.played = e.data.played;
+        a.underruns = e.data.underruns;
+        a.nonZero = e.data.nonZero;
+        a.level = e.data.level;
+      };
+    })();
+    audioOpening.catch(() => {
+      if (audioCtx) audioCtx.close().catch(() => {});
+      audioCtx = audioNode = audioOpening = null;  // the next Start tries again
+    });
   }
-  await audioCtx.resume();
-  horizon.audio.state = audioCtx.state;
-  horizon.audio.rate = audioCtx.sampleRate;
+  return audioOpening;
+}
+
+// Sound for a run, or why not. A browser may never start its sound (no output
+// device: resume() does not settle); the show does not wait for it.
+async function startSound() {
+  const a = horizon.audio;
+  let why;
+  try {
+    why = await Promise.race([
+      openAudio().then(() => audioCtx.resume()).then(() => ''),
+      new Promise((done) => setTimeout(done, kSoundWaitMs, 'the browser did not start its sound')),
+    ]);
+  } catch (e) {
+    why = e.message || e.name || String(e);
+  }
+  if (!why && audioCtx.state !== 'running') why = `the browser's sound is ${audioCtx.state}`;
+  Object.assign(a, { sound: !why, why, posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
+  a.state = audioCtx ? audioCtx.state : 'none';
+  a.rate = audioCtx ? audioCtx.sampleRate : 0;
+  if (a.sound) audioNode.port.postMessage({ run: ++audioRun });
 }
 
 // A hidden tab holds the show (it waits in its retrace) and its sound.
 document.addEventListener('visibilitychange', () => {
-  if (!audioCtx || horizon.state !== 'running') return;
+  if (!horizon.audio.sound || horizon.state !== 'running') return;
   if (document.hidden) audioCtx.suspend();
   else audioCtx.resume();
 });
@@ -218,11 +300,8 @@ async function start() {
   horizon.state = 'running';
   startButton.disabled = true;
   startButton.textContent = 'Running… (Escape ends)';
-  try {
-    await openAudio();
-  } catch (e) {
-    hostLine('No sound: ' + e.message);
-  }
+  status('Starting…');
+  await startSound();
   horizon.log = [];
   horizon.shown = 0;
   horizon.exitCode = null;
@@ -233,6 +312,9 @@ async function start() {
   showing = false;
   $('host-lines').hidden = true;
   $('host-lines').textContent = '';
+  status(horizon.audio.sound ? 'The show runs. Escape ends it.'
+                             : `The show runs without sound (${horizon.audio.why}). Escape ends it.`,
+         !horizon.audio.sound);
   canvas.focus();
   const code = await Module.ccall('web_run', 'number', ['string'], [horizon.song === 'demo' ? '/data' : '/song'],
                                   { async: true });
@@ -240,9 +322,14 @@ async function start() {
   horizon.endedAt = performance.now();
   horizon.state = 'ended';
   showing = false;
+  // The end of the show leaves full screen, where the controls are not.
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   startButton.disabled = false;
   startButton.textContent = 'Play again';
   startButton.focus();
+  status(code === 0 ? 'The show has ended. Play again, or choose another song.'
+                    : `The show stopped with exit code ${code} (its lines are below). Play again, or choose another song.`,
+         code !== 0);
 }
 startButton.addEventListener('click', start);
 
@@ -258,7 +345,7 @@ requestAnimationFrame(animationFrame);
 
 // --- full screen ---
 function toggleFullScreen() {
-  if (document.fullscreenElement) document.exitFullscreen();
+  if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
   else $('stage').requestFullscreen().catch((e) => hostLine('No full screen: ' + e.message));
 }
 $('fullscreen').addEventListener('click', toggleFullScreen);
@@ -284,7 +371,8 @@ const scanCodes = {
 };
 
 function key(e, down) {
-  if (e.code === 'F11' || (e.altKey && e.code === 'Enter')) {  // full screen, as in the desktop window
+  // Full screen, as in the desktop window: F11, or Alt with either Enter.
+  if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
     e.preventDefault();
     if (down && !e.repeat) toggleFullScreen();
     return;
