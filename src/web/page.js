@@ -38,7 +38,7 @@ let pictureWanted = true; // a display refresh has come since the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
 let audioCtx = null, audioNode = null, audioOpening = null;
 let audioRun = 0;  // the worklet's number for this run's sound
-const kSoundWaitMs = 700;  // a browser whose sound does not start in this time gets a show without it
+const kSoundWaitMs = 900;  // a browser whose sound does not start in this time gets a show without it
 const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hold, even fitted
 
 // --- the show's side (called from horizon.wasm) ---
@@ -285,6 +285,13 @@ async function startSound() {
   a.state = audioCtx ? audioCtx.state : 'none';
   a.rate = audioCtx ? audioCtx.sampleRate : 0;
   if (a.sound) audioNode.port.postMessage({ run: ++audioRun });
+}
+
+// The context is made at the visitor's first press (a gesture, so the browser
+// allows it), ahead of Start's click: some browsers take most of a second to
+// open their sound device.
+for (const type of ['pointerdown', 'keydown']) {
+  document.addEventListener(type, () => horizon.state === 'ready' && openAudio().catch(() => {}), { once: true });
 }
 
 // A hidden tab holds the show (it waits in its retrace) and its sound.
