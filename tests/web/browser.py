@@ -1,22 +1,32 @@
-"""The page in a headless chromium, for the browser test and the web measurements.
+"""The page in a browser, for the browser test and the web measurements.
 
-Serves a folder on 127.0.0.1 and drives Debian's chromium through
-chromium-driver (python3-selenium). `Page.available()` says why not when
-something is missing.
+Serves a folder on 127.0.0.1 and opens it in one of three engines: Debian's
+chromium (headless, chromium-driver and python3-selenium), firefox-esr
+(headless, through WebDriver BiDi with puppeteer-core from npm:
+firefox_bridge.mjs) and WebKitGTK (its MiniBrowser under Xvfb, through
+webkit2gtk-driver and selenium). `missing(engine)` says why not when something
+is missing.
 """
 import atexit
 import base64
 import functools
 import http.server
+import json
 import os
 import shutil
 import socketserver
+import subprocess
 import tempfile
 import threading
 import time
 
 CHROMIUM = shutil.which("chromium") or "/usr/bin/chromium"
 DRIVER = shutil.which("chromedriver") or "/usr/bin/chromedriver"
+FIREFOX = shutil.which("firefox-esr") or "/usr/bin/firefox-esr"
+WEBKIT_DRIVER = shutil.which("WebKitWebDriver") or "/usr/bin/WebKitWebDriver"
+MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
+HERE = os.path.dirname(os.path.abspath(__file__))
+ENGINES = ["chromium", "firefox", "webkit"]
 
 
 def temp_folder(prefix):
@@ -26,12 +36,16 @@ def temp_folder(prefix):
     return path
 
 
-def missing():
-    """What is missing to run the page in a browser, or None."""
-    if not os.path.exists(CHROMIUM):
-        return "chromium is not installed"
-    if not os.path.exists(DRIVER):
-        return "chromium-driver is not installed"
+def missing(engine="chromium"):
+    """What is missing to run the page in `engine`, or None."""
+    need = {"chromium": [(CHROMIUM, "chromium"), (DRIVER, "chromium-driver")],
+            "firefox": [(FIREFOX, "firefox-esr"), (os.path.join(HERE, "node_modules", "puppeteer-core"),
+                                                   "puppeteer-core (npm ci --prefix tests/web)")],
+            "webkit": [(WEBKIT_DRIVER, "webkit2gtk-driver"), (MINIBROWSER, "the MiniBrowser of libwebkit2gtk-4.1"),
+                       ("/usr/bin/Xvfb", "xvfb")]}[engine]
+    for path, name in need:
+        if not os.path.exists(path):
+            return name + " is not installed"
     try:
         import selenium  # noqa: F401
     except ImportError:
@@ -51,37 +65,25 @@ class _Server(socketserver.ThreadingMixIn, http.server.HTTPServer):
     daemon_threads = True
 
 
-class Page:
-    """The page of `root`, opened in a fresh headless chromium."""
+def open_page(root, engine="chromium", width=1000, height=1100, sound=True):
+    """The page of `root` in a fresh browser of `engine`."""
+    return {"chromium": Page, "firefox": FirefoxPage, "webkit": WebKitPage}[engine](root, width, height, sound)
 
-    def __init__(self, root, width=1000, height=1100):
-        from selenium import webdriver
-        from selenium.webdriver.chrome.service import Service
 
+class _Served:
+    """What every engine shares: the folder served, and the page's own calls."""
+
+    engine = None
+
+    def serve(self, root):
         self.server = _Server(("127.0.0.1", 0), functools.partial(_QuietHandler, directory=root))
         threading.Thread(target=self.server.serve_forever, daemon=True).start()
         self.url = "http://127.0.0.1:%d/" % self.server.server_address[1]
-        self.profile = temp_folder("horizon-chromium-")
-        options = webdriver.ChromeOptions()
-        options.binary_location = CHROMIUM
-        for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
-                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
-                    "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height)]:
-            options.add_argument(arg)
-        if os.geteuid() == 0:
-            options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
-        options.add_argument("--disable-dev-shm-usage")  # containers' /dev/shm is often too small
-        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-        self.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
         self.console = []  # every console entry seen so far
 
-    def close(self):
-        try:
-            self.driver.quit()
-        finally:
-            self.server.shutdown()
-            self.server.server_close()
-            shutil.rmtree(self.profile, ignore_errors=True)
+    def stop_serving(self):
+        self.server.shutdown()
+        self.server.server_close()
 
     def __enter__(self):
         return self
@@ -89,15 +91,8 @@ class Page:
     def __exit__(self, *exc):
         self.close()
 
-    def js(self, script, *args):
-        return self.driver.execute_script(script, *args)
-
     def horizon(self, field):
         return self.js("return window.horizon && window.horizon[arguments[0]]", field)
-
-    def open(self, timeout=30):
-        self.driver.get(self.url)
-        self.wait(lambda: self.horizon("state") in ("ready", "failed"), timeout, "the page to load")
 
     def wait(self, condition, timeout, what, poll=0.05):
         end = time.monotonic() + timeout
@@ -107,18 +102,6 @@ class Page:
                 return value
             time.sleep(poll)
         raise TimeoutError("waited %.0f s for %s" % (timeout, what))
-
-    def click(self, element_id):
-        self.driver.find_element("id", element_id).click()
-
-    def tap(self, key):
-        """A short tap (press and release at once), as a quick finger gives it."""
-        from selenium.webdriver.common.action_chains import ActionChains
-        ActionChains(self.driver).key_down(key).key_up(key).perform()
-
-    def console_entries(self):
-        self.console += self.driver.get_log("browser")
-        return self.console
 
     def canvas(self):
         """The canvas's pixels (RGBA), its size, the frame it shows and the run's frame log, taken at once."""
@@ -141,5 +124,210 @@ class Page:
             document.dispatchEvent(new DragEvent('drop', {dataTransfer: transfer, bubbles: true, cancelable: true}));
         """, name, base64.b64encode(data).decode())
 
-    def screenshot(self, path):
-        self.driver.save_screenshot(path)
+
+class _Selenium(_Served):
+    """Chromium and WebKitGTK: selenium's WebDriver."""
+
+    def js(self, script, *args):
+        return self.driver.execute_script(script, *args)
+
+    def open(self, timeout=30):
+        self.driver.get(self.url)
+        self.wait(lambda: self.horizon("state") in ("ready", "failed"), timeout, "the page to load")
+
+    def click(self, element_id):
+        self.driver.find_element("id", element_id).click()
+
+    def chord(self, keys):
+        """Keys pressed in order and released in reverse, as fingers give a chord (one key: a short tap)."""
+        from selenium.webdriver.common.action_chains import ActionChains
+        chain = ActionChains(self.driver)
+        for k in keys:
+            chain.key_down(k)
+        for k in reversed(keys):
+            chain.key_up(k)
+        chain.perform()
+
+    def tap(self, key):
+        """A short tap (press and release at once), as a quick finger gives it."""
+        self.chord([key])
+
+    def choose_file(self, path):
+        self.driver.find_element("id", "song-file").send_keys(path)
+
+    def screenshot(self, path, element_id=None):
+        if element_id:
+            self.driver.find_element("id", element_id).screenshot(path)
+        else:
+            self.driver.save_screenshot(path)
+
+
+class Page(_Selenium):
+    """The page of `root`, opened in a fresh headless chromium."""
+
+    engine = "chromium"
+
+    def __init__(self, root, width=1000, height=1100, sound=True):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+
+        self.serve(root)
+        self.profile = temp_folder("horizon-chromium-")
+        options = webdriver.ChromeOptions()
+        options.binary_location = CHROMIUM
+        for arg in ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run",
+                    "--disable-background-networking", "--disable-component-update", "--disable-sync",
+                    "--user-data-dir=" + self.profile, "--window-size=%d,%d" % (width, height)]:
+            options.add_argument(arg)
+        if os.geteuid() == 0:
+            options.add_argument("--no-sandbox")  # chromium's sandbox refuses to run as root
+        options.add_argument("--disable-dev-shm-usage")  # containers' /dev/shm is often too small
+        options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
+        self.driver = webdriver.Chrome(service=Service(DRIVER), options=options)
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.stop_serving()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def console_entries(self):
+        self.console += self.driver.get_log("browser")
+        return self.console
+
+
+class _Xvfb:
+    """A private X server for a browser that needs a display."""
+
+    def __init__(self, width, height):
+        read, write = os.pipe()
+        self.process = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "%dx%dx24" % (width, height),
+                                         "-nolisten", "tcp"], pass_fds=[write], stderr=subprocess.DEVNULL)
+        os.close(write)
+        with os.fdopen(read) as f:
+            self.display = ":" + f.readline().strip()
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
+class WebKitPage(_Selenium):
+    """The page in WebKitGTK's MiniBrowser on a private Xvfb, through WebKitWebDriver."""
+
+    engine = "webkit"
+
+    def __init__(self, root, width=1000, height=1100, sound=True):
+        from selenium import webdriver
+
+        self.serve(root)
+        self.xvfb = _Xvfb(max(width, 1280), max(height, 1024) + 100)
+        options = webdriver.WebKitGTKOptions()
+        options.binary_location = MINIBROWSER
+        options.add_argument("--automation")
+        display = os.environ.get("DISPLAY")
+        os.environ["DISPLAY"] = self.xvfb.display  # the driver and its browser take the display from here
+        try:
+            self.driver = webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
+            self.driver.set_window_size(width, height)
+        except Exception:
+            self.xvfb.close()
+            self.stop_serving()
+            raise
+        finally:
+            if display is None:
+                del os.environ["DISPLAY"]
+            else:
+                os.environ["DISPLAY"] = display
+
+    def close(self):
+        try:
+            self.driver.quit()
+        finally:
+            self.stop_serving()
+            self.xvfb.close()
+
+    def console_entries(self):
+        return self.console  # WebKitWebDriver gives no console log
+
+
+class FirefoxPage(_Served):
+    """The page in a headless firefox-esr, through firefox_bridge.mjs (puppeteer-core, WebDriver BiDi)."""
+
+    engine = "firefox"
+    KEYS = {"\ue00c": "Escape", "\ue004": "Tab", "\ue007": "NumpadEnter", "\ue006": "Enter", "\ue00a": "Alt"}
+
+    def __init__(self, root, width=1000, height=1100, sound=True):
+        self.serve(root)
+        self.profile = temp_folder("horizon-firefox-")
+        env = dict(os.environ, MOZ_HEADLESS="1")
+        self.pulse = None
+        if sound:  # a private sound server with a null sink: played into nothing, at the sink's pace
+            socket = os.path.join(self.profile, "pulse.socket")
+            self.pulse = subprocess.Popen(
+                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n", "--use-pid-file=no",
+                 "--load=module-null-sink sink_name=horizon",
+                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+                env=dict(os.environ, HOME=self.profile, XDG_RUNTIME_DIR=self.profile),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            end = time.monotonic() + 10
+            while not os.path.exists(socket) and time.monotonic() < end:
+                time.sleep(0.05)
+            env["PULSE_SERVER"] = "unix:" + socket
+        args = ["node", os.path.join(HERE, "firefox_bridge.mjs"), str(width), str(height), self.profile]
+        self.bridge = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True,
+                                       cwd=HERE)
+
+    def call(self, op, **request):
+        request["op"] = op
+        self.bridge.stdin.write(json.dumps(request) + "\n")
+        self.bridge.stdin.flush()
+        line = self.bridge.stdout.readline()
+        if not line:
+            raise RuntimeError("firefox_bridge.mjs ended (exit code %s)" % self.bridge.wait())
+        answer = json.loads(line)
+        if "error" in answer:
+            raise RuntimeError("firefox: %s: %s" % (op, answer["error"]))
+        return answer["value"]
+
+    def close(self):
+        try:
+            if self.bridge.poll() is None:
+                try:
+                    self.call("close")
+                except RuntimeError:
+                    pass
+            self.bridge.wait(timeout=20)
+        finally:
+            if self.pulse:
+                self.pulse.terminate()
+                self.pulse.wait()
+            self.stop_serving()
+            shutil.rmtree(self.profile, ignore_errors=True)
+
+    def js(self, script, *args):
+        return self.call("js", script=script, args=list(args))
+
+    def open(self, timeout=30):
+        self.call("goto", url=self.url)
+        self.wait(lambda: self.horizon("state") in ("ready", "failed"), timeout, "the page to load")
+
+    def click(self, element_id):
+        self.call("click", id=element_id)
+
+    def chord(self, keys):
+        for k in keys:
+            self.call("down", key=self.KEYS.get(k, k))
+        for k in reversed(keys):
+            self.call("up", key=self.KEYS.get(k, k))
+
+    def tap(self, key):
+        self.chord([key])
+
+    def console_entries(self):
+        self.console += self.call("console")
+        return self.console
+
+    def screenshot(self, path, element_id=None):
+        self.call("screenshot", path=path, id=element_id)
