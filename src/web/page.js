@@ -38,7 +38,7 @@ let pictureWanted = true; // a display refresh has come since the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
 let audioCtx = null, audioNode = null, audioOpening = null;
 let audioRun = 0;  // the worklet's number for this run's sound
-const kSoundWaitMs = 900;  // a browser whose sound does not start in this time gets a show without it
+const kSoundWaitMs = 400;  // ms: the most Start waits for the browser's sound, twice
 const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hold, even fitted
 
 // --- the show's side (called from horizon.wasm) ---
@@ -146,6 +146,9 @@ async function loadData() {
   startButton.disabled = false;
   startButton.textContent = 'Start';
   status('Ready. Start plays the show with its sound; Escape ends it.');
+  // The sound's context and worklet ahead of Start (suspended until its click):
+  // some browsers take most of a second to open their sound device.
+  openAudio().catch(() => {});
 }
 
 function setSong(name) {
@@ -240,8 +243,8 @@ document.addEventListener('drop', (e) => {
 });
 
 // --- sound ---
-// The context and its worklet, made once (at the first Start: browsers give
-// sound only after a click) and kept for every run of the page.
+// The context and its worklet, made once when the page is ready and kept for
+// every run of the page (browsers start its sound at Start's click).
 function openAudio() {
   if (!audioOpening) {
     audioOpening = (async () => {
@@ -268,35 +271,41 @@ function openAudio() {
 }
 
 // Sound for a run, or why not. A browser may never start its sound (no output
-// device: resume() does not settle); the show does not wait for it.
+// device: resume() does not settle), or take most of a second to; the show
+// does not wait for it. The card's sound is queued from the start all the same
+// (the queue keeps its last 100 ms) and is heard once the browser's sound runs.
+const wait = (ms, value) => new Promise((done) => setTimeout(done, ms, value));
 async function startSound() {
   const a = horizon.audio;
+  Object.assign(a, { sound: false, why: '', posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
   let why;
   try {
-    why = await Promise.race([
-      openAudio().then(() => audioCtx.resume()).then(() => ''),
-      new Promise((done) => setTimeout(done, kSoundWaitMs, 'the browser did not start its sound')),
-    ]);
+    why = await Promise.race([openAudio().then(() => ''), wait(kSoundWaitMs, 'the browser did not start its sound')]);
   } catch (e) {
     why = e.message || e.name || String(e);
   }
-  if (!why && audioCtx.state !== 'running') why = `the browser's sound is ${audioCtx.state}`;
-  Object.assign(a, { sound: !why, why, posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
+  if (!why) {
+    a.sound = true;
+    const run = ++audioRun;
+    audioNode.port.postMessage({ run });
+    const running = audioCtx.resume().then(() => audioCtx.state === 'running');
+    if (!(await Promise.race([running, wait(kSoundWaitMs, false)]))) {
+      why = 'the browser did not start its sound';
+      running.then((on) => {  // late, but there
+        if (!on || run !== audioRun || horizon.state !== 'running') return;
+        a.why = '';
+        status('The show runs. Escape ends it.');
+      });
+    }
+  }
+  a.why = why;
   a.state = audioCtx ? audioCtx.state : 'none';
   a.rate = audioCtx ? audioCtx.sampleRate : 0;
-  if (a.sound) audioNode.port.postMessage({ run: ++audioRun });
-}
-
-// The context is made at the visitor's first press (a gesture, so the browser
-// allows it), ahead of Start's click: some browsers take most of a second to
-// open their sound device.
-for (const type of ['pointerdown', 'keydown']) {
-  document.addEventListener(type, () => horizon.state === 'ready' && openAudio().catch(() => {}), { once: true });
 }
 
 // A hidden tab holds the show (it waits in its retrace) and its sound.
 document.addEventListener('visibilitychange', () => {
-  if (!horizon.audio.sound || horizon.state !== 'running') return;
+  if (!audioCtx || !horizon.audio.sound || horizon.state !== 'running') return;
   if (document.hidden) audioCtx.suspend();
   else audioCtx.resume();
 });
@@ -319,9 +328,11 @@ async function start() {
   showing = false;
   $('host-lines').hidden = true;
   $('host-lines').textContent = '';
-  status(horizon.audio.sound ? 'The show runs. Escape ends it.'
-                             : `The show runs without sound (${horizon.audio.why}). Escape ends it.`,
-         !horizon.audio.sound);
+  // As the desktop program says it (the show's own line when it finds no device at all).
+  if (horizon.audio.sound && horizon.audio.why) hostLine(`horizon: no sound device: ${horizon.audio.why}; the music stays silent`);
+  status(!horizon.audio.why ? 'The show runs. Escape ends it.'
+                            : `The show runs without sound (${horizon.audio.why}). Escape ends it.`,
+         !!horizon.audio.why);
   canvas.focus();
   const code = await Module.ccall('web_run', 'number', ['string'], [horizon.song === 'demo' ? '/data' : '/song'],
                                   { async: true });
