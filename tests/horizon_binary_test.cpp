@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -19,6 +20,7 @@
 #include "host/recorder.h"
 #include "support/frame_logs.h"
 #include "support/mxm_builder.h"
+#include "support/output_targets.h"
 #include "support/run_command.h"
 
 namespace {
@@ -209,39 +211,85 @@ TEST(HorizonBinary, FailedRunsLeaveNoOutput) {
   fs::remove_all(damaged);
 }
 
-// Every output path is tried before the show starts: nothing is printed on
-// the console, exit code 2, the option named.
-TEST(HorizonBinary, OutputPathsAreCheckedBeforeTheShow) {
-  const fs::path dir = TempDir("outputs");
-  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
-  const std::string folder = dir.string();
-  const std::pair<std::string, std::string> cases[] = {
-      {"--wav " + Quoted(folder), "horizon: cannot write " + folder + " (--wav): it is a folder"},
-      {"--log-frames " + Quoted(folder), "horizon: cannot write " + folder + " (--log-frames): it is a folder"},
-      {"--dump-arena " + Quoted(folder), "horizon: cannot write " + folder + " (--dump-arena): it is a folder"},
-      {"--record " + Quoted(folder), "horizon: cannot write " + folder + " (--record): it is a folder"},
-      {"--wav " + Quoted((dir / "fifo").string()), "(--wav): not a regular file"},
-      {"--log-frames " + Quoted((dir / "none" / "log").string()), "(--log-frames): No such file or directory"},
-  };
-  for (const auto& [args, message] : cases) {
-    SCOPED_TRACE(args);
-    const testrun::CommandRun r = RunCommand("timeout 60 " + Horizon() + args);
-    EXPECT_EQ(r.code, 2);
-    EXPECT_EQ(r.out, "") << "the show did not start";
-    EXPECT_NE(r.err.find(message), std::string::npos) << r.err;
+// Every output is a regular file or a new name. Anything else is refused
+// before any work (nothing on the console, exit code 2, the path, the option
+// and the reason named) and is on disk afterwards as it was.
+TEST(HorizonBinary, OutputsNeverReplaceWhatIsNoRegularFile) {
+  for (const auto& [option, folder] : {std::pair{"--wav", false}, {"--log-frames", false}, {"--dump-arena", false},
+                                       {"--record", false}, {"--frames", true}, {"--dump-frames", true}}) {
+    const fs::path dir = TempDir(std::string("outputs") + option);
+    const std::vector<outputs::Target> targets = outputs::Refused(dir, folder);
+    const auto before = outputs::Snapshot(dir);
+    for (const outputs::Target& t : targets) {
+      SCOPED_TRACE(std::string(option) + " to a " + t.name);
+      const testrun::CommandRun r = RunCommand("timeout 60 " + Horizon() + option + " " + Quoted(t.path.string()));
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.out, "") << "the show did not start";
+      EXPECT_EQ(r.err, std::string("horizon: cannot write ") + (folder ? "into " : "") + t.path.string() + " (" +
+                           option + "): " + t.reason + "\n");
+    }
+    EXPECT_EQ(outputs::Snapshot(dir), before);
+    fs::remove_all(dir);
   }
-  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
-  std::vector<fs::path> left;
-  for (const auto& f : fs::directory_iterator(dir)) left.push_back(f.path());
-  EXPECT_EQ(left.size(), 1u) << "only the pipe";
+}
+
+// An output that is one of the run's inputs, or another output, is refused
+// the same way; a regular file is replaced.
+TEST(HorizonBinary, AnOutputIsNoneOfTheRunsInputs) {
+  mxmtest::Module song;
+  song.instruments.push_back(mxmtest::Instrument::Simple(0, 64));
+  song.samples8.assign(64, 0);
+  song.patterns.push_back(mxmtest::Pattern(16));
+  song.orders = {0};
+  const fs::path dir = DataWith("inputs", song.Build());
+  const std::string d = dir.string(), data = "--data " + Quoted(d) + " ";
+  std::ofstream(dir / "run.log") << "{\"frame\":1,\"part\":6,\"clock\":5,\"step\":1,\"order\":0,\"row\":0}\n";
+  fs::copy_file(HORIZON_BINARY, dir / "horizon");
+  const struct {
+    std::string args, path, option, reason;
+  } cases[] = {
+      {data + "--wav " + Quoted(d + "/module.mxm"), d + "/module.mxm", "--wav",
+       "it is also an input of this run (the data file module.mxm)"},
+      {data + "--dump-arena " + Quoted(d + "/ball.raw"), d + "/ball.raw", "--dump-arena",
+       "it is also an input of this run (the data file ball.raw)"},
+      {"--replay-clock " + Quoted(d + "/run.log") + " --log-frames " + Quoted(d + "/./run.log"), d + "/./run.log",
+       "--log-frames", "it is also an input of this run (--replay-clock)"},
+      {"--wav " + Quoted(d + "/both") + " --log-frames " + Quoted(d + "/both"), d + "/both", "--log-frames",
+       "it is also the output of --wav"},
+  };
+  const auto before = outputs::Snapshot(dir);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    const testrun::CommandRun r = RunCommand("timeout 60 " + Horizon() + c.args);
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "horizon: cannot write " + c.path + " (" + c.option + "): " + c.reason + "\n");
+  }
+  // The program holds the data files' archive.
+  const std::string copy = (dir / "horizon").string();
+  const testrun::CommandRun self = RunCommand(Quoted(copy) + " --headless --wav " + Quoted(copy));
+  EXPECT_EQ(self.code, 2);
+  EXPECT_NE(self.err.find("it is also an input of this run (the program, which holds the data files)"),
+            std::string::npos)
+      << self.err;
+  EXPECT_EQ(outputs::Snapshot(dir), before);
+
+  std::ofstream(dir / "arena") << "an earlier dump";
+  const testrun::CommandRun r =
+      RunCommand(Horizon() + data + "--precalc-only --dump-arena " + Quoted((dir / "arena").string()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "arena")));
+  EXPECT_EQ(fs::file_size(dir / "arena"), 12999999u);
+  EXPECT_FALSE(fs::exists(dir / "arena.part"));
   fs::remove_all(dir);
 }
 
-// Ctrl+C and SIGTERM during the show: the run cleans up (the film's ffmpeg
-// ended, every output and temporary removed) and exits with 130 and 143.
+// Ctrl+C, SIGTERM and a hang-up during the show: the run cleans up (the
+// film's ffmpeg ended, every output and temporary removed) and exits with
+// 130, 143 and 129.
 TEST(HorizonBinary, InterruptedRunsCleanUpAndSayHow) {
   const bool film = !host::FindFfmpeg().empty();
-  for (const int sig : {SIGINT, SIGTERM}) {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
     const fs::path out = TempDir("interrupted-" + std::to_string(sig));
     std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
@@ -284,6 +332,62 @@ TEST(HorizonBinary, InterruptedRunsCleanUpAndSayHow) {
   if (!film) GTEST_SKIP() << "ffmpeg is not installed: the film's part was not tried";
 }
 
+// Standard output that closes (`| head -1`) ends the run as an interrupt
+// does: exit 141, nothing of the run left. One that fails otherwise (a full
+// disk: a node like /dev/full, made here) is named on stderr, exit 2.
+TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
+  const fs::path out = TempDir("stdout");
+  const std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
+                                         "--log-frames", (out / "log").string(), "--dump-frames",
+                                         (out / "dumps").string()};
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    close(fds[0]);
+    dup2(fds[1], STDOUT_FILENO);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char first[16];
+  EXPECT_GT(read(fds[0], first, sizeof first), 0) << "the bar's first line";
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
+
+  const fs::path full = out / "full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+  std::string command = Quoted(HORIZON_BINARY);
+  for (size_t i = 1; i < args.size(); ++i) command += " " + Quoted(args[i]);
+  const testrun::CommandRun r = RunCommand(command + " > " + Quoted(full.string()));
+  EXPECT_EQ(r.code, 2);
+  EXPECT_EQ(r.err, "horizon: cannot write standard output: No space left on device\n");
+  EXPECT_EQ(RunCommand(Horizon() + "--help > " + Quoted(full.string())).code, 2);
+  fs::remove(full);
+  for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
+  fs::remove_all(out);
+}
+
+// The README describes the default card as `--video-card list` does.
+TEST(HorizonBinary, TheReadmeNamesTheDefaultCardsModesAsTheListDoes) {
+  const testrun::CommandRun r = RunCommand(Horizon() + "--video-card list");
+  ASSERT_EQ(r.code, 0);
+  const std::string first = Lines(r.out).at(0);
+  ASSERT_EQ(first.rfind("default ", 0), 0u) << first;
+  const std::string modes = first.substr(first.find_first_not_of(' ', 7));
+  std::ifstream in(std::string(HORIZON_SOURCE_DIR) + "/README.md");
+  const std::string readme((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(readme.find("`default` (" + modes + ")"), std::string::npos) << modes;
+}
+
 TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
   const std::pair<std::string, std::string> cases[] = {
       {"--escape-at abc", "horizon: --escape-at: 'abc' is not a number"},
@@ -295,6 +399,13 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
       {"--record-quality best", "horizon: --record-quality: 'best' is not a number"},
       {"--bogus", "horizon: The following argument was not expected: --bogus"},
       {"--data", "horizon: --data: 1 required DIR missing"},
+      // Options that would otherwise be taken without a word.
+      {"--data ''", "horizon: --data: needs a folder, not \"\""},
+      {"--headless=yes", "horizon: --headless takes no value"},
+      {"--version foo", "horizon: The following argument was not expected: foo"},
+      {"--no-gus --ultrasnd 220,1,1,5,5", "horizon: --ultrasnd excludes --no-gus"},
+      {"--record-quality 18", "horizon: --record-quality requires --record"},
+      {"--frame-cost 40 --replay-clock run.log", "horizon: --frame-cost excludes --replay-clock"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);
@@ -307,7 +418,7 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "horizon " HORIZON_VERSION "\n");
   const testrun::CommandRun help = RunCommand(Horizon() + "--help");
-  for (const char* code : {"Exit codes: 0", "1 a data file", "2 a usage error", "130 and 143"})
+  for (const char* code : {"Exit codes: 0", "1 a data file", "2 a usage error", "130, 143 and 129", "141"})
     EXPECT_NE(help.out.find(code), std::string::npos) << code;
 }
 

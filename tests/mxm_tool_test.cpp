@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/mxm_builder.h"
+#include "support/output_targets.h"
 #include "support/run_command.h"
 
 namespace mxmtest {
@@ -219,7 +220,7 @@ TEST_F(MxmTool, UsageErrorsGoToStderrWithCode2) {
       {"convert --headroom 6dB " + f + " " + wav, "mxmtool convert: --headroom takes 0 to 24 (dB)"},
       {"convert " + f + " " + wav + " --headroom", "mxmtool convert: --headroom takes 0 to 24 (dB)"},
       {"play " + f + " --wav " + testrun::Quoted(fs::temp_directory_path().string()),
-       "mxmtool play: cannot write the WAV file " + fs::temp_directory_path().string() + ": it is a folder"},
+       "mxmtool play: cannot write " + fs::temp_directory_path().string() + " (--wav): it is a folder"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);
@@ -237,13 +238,22 @@ TEST_F(MxmTool, VersionAndExitCodesInTheHelp) {
   const testrun::CommandRun v = testrun::RunCommand(tool + " --version");
   EXPECT_EQ(v.code, 0);
   EXPECT_EQ(v.out, "mxmtool " HORIZON_VERSION "\n");
-  for (const char* help : {"--help", "info --help", "trace --help", "play --help", "convert --help"}) {
+  // Each command's help lists its options, and every one the exit codes.
+  const std::pair<const char*, std::vector<const char*>> helps[] = {
+      {"--help", {"convert", "info", "play", "trace"}},
+      {"info --help", {"--help"}},
+      {"trace --help", {"--ticks", "--start-order"}},
+      {"play --help", {"--wav", "--seconds", "--start-order", "--gus-memory", "--lead-in"}},
+      {"convert --help", {"--quiet", "--fit", "--gus-memory"}},
+  };
+  for (const auto& [help, options] : helps) {
     SCOPED_TRACE(help);
     const testrun::CommandRun r = testrun::RunCommand(tool + " " + help);
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "");
-    for (const char* code : {"Exit codes: 0", "1 an input file", "2 a usage error", "130 and 143"})
+    for (const char* code : {"Exit codes: 0", "1 an input file", "2 a usage error", "130, 143 and 129", "141"})
       EXPECT_NE(r.out.find(code), std::string::npos) << code << "\n" << r.out;
+    for (const char* option : options) EXPECT_NE(r.out.find(option), std::string::npos) << option << "\n" << r.out;
   }
 }
 
@@ -310,12 +320,12 @@ TEST_F(MxmTool, PlayedMusicIsTheSameWithoutTheUpload) {
   }
 }
 
-// SIGTERM or Ctrl+C in the middle of a long play: exit 143 or 130 and no WAV,
-// not even its temporary.
+// SIGTERM, Ctrl+C or a hang-up in the middle of a long play: exit 143, 130
+// or 129 and no WAV, not even its temporary.
 TEST_F(MxmTool, InterruptedPlayLeavesNoWav) {
   Write(Song().Build());
   const std::string wav = file.string() + ".wav";
-  for (const int sig : {SIGTERM, SIGINT}) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
     SCOPED_TRACE(sig);
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
@@ -335,6 +345,91 @@ TEST_F(MxmTool, InterruptedPlayLeavesNoWav) {
     EXPECT_FALSE(fs::exists(wav));
     EXPECT_FALSE(fs::exists(wav + ".part"));
   }
+}
+
+// The pipe play reports its progress to closes (`2>&1 | head -1`): the play
+// ends as an interrupted one, exit 141, no WAV.
+TEST_F(MxmTool, PlayIntoAClosedPipeLeavesNoWav) {
+  Write(Song().Build());
+  const std::string wav = file.string() + ".wav";
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
+    close(fds[0]);
+    dup2(fds[1], STDERR_FILENO);
+    execl(tool.c_str(), tool.c_str(), "play", file.c_str(), "--wav", wav.c_str(), "--seconds", "3000", nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  char first[64];
+  EXPECT_GT(read(fds[0], first, sizeof first), 0) << "the first line of progress";
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
+  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_FALSE(fs::exists(wav));
+  EXPECT_FALSE(fs::exists(wav + ".part"));
+}
+
+// convert's OUT and play's --wav are a regular file or a new name, and not
+// the module read: anything else is refused before any work, exit 2, and is
+// on disk afterwards as it was. A regular file is replaced.
+TEST_F(MxmTool, OutputsNeverReplaceWhatIsNoRegularFile) {
+  Write(Song().Build());
+  const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() + " ";
+  const fs::path dir = fs::temp_directory_path() / ("mxm_tool_outputs_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::vector<outputs::Target> targets = outputs::Refused(dir, false);
+  targets.push_back({"the module itself", file, "it is also an input of this run (the module)"});
+  const std::string module = testrun::Quoted(file.string());
+  const auto before = outputs::Snapshot(dir);
+  const std::string moduleBefore = outputs::OnDisk(file);
+  for (const auto& [command, label] : {std::pair{"convert", "OUT.mxm"}, {"play", "--wav"}}) {
+    for (const outputs::Target& t : targets) {
+      SCOPED_TRACE(std::string(command) + " to " + t.name);
+      const std::string out = testrun::Quoted(t.path.string());
+      const testrun::CommandRun r = testrun::RunCommand(
+          "timeout 20 " + tool + command + " " + module + (std::string(command) == "play" ? " --wav " : " ") + out);
+      EXPECT_EQ(r.code, 2);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "mxmtool " + std::string(command) + ": cannot write " + t.path.string() + " (" + label +
+                           "): " + t.reason + "\n");
+    }
+  }
+  EXPECT_EQ(outputs::Snapshot(dir), before);
+  EXPECT_EQ(outputs::OnDisk(file), moduleBefore);
+  const testrun::CommandRun r =
+      testrun::RunCommand(tool + "play " + module + " --seconds 1 --wav " + testrun::Quoted((dir / "file").string()));
+  EXPECT_EQ(r.code, 0) << r.err;
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir / "file")));
+  EXPECT_GT(fs::file_size(dir / "file"), 44u * 1000);
+  fs::remove_all(dir);
+}
+
+// A command whose standard output cannot be written (a full disk: a node
+// like /dev/full, made here) says so on stderr and exits 2.
+TEST_F(MxmTool, AFailedWriteOfStandardOutputIsAnError) {
+  Write(Song().Build());
+  const fs::path full = file.string() + ".full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0) GTEST_SKIP() << "no mknod here";
+  const std::string f = testrun::Quoted(file.string());
+  const std::pair<std::string, std::string> cases[] = {
+      {"info " + f, "mxmtool info"}, {"trace " + f, "mxmtool trace"}, {"trace " + f + " --ticks 100000000", "mxmtool trace"},
+      {"info --help", "mxmtool info"}, {"--help", "mxmtool"},
+  };
+  for (const auto& [args, program] : cases) {
+    SCOPED_TRACE(args);
+    const testrun::CommandRun r = testrun::RunCommand("timeout 20 " + (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string() +
+                                                      " " + args + " > " + testrun::Quoted(full.string()));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, program + ": cannot write standard output: No space left on device\n");
+  }
+  fs::remove(full);
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // --replay-clock: a run follows the music clock of a frame log, and the crc
 // field of the log, through the real binary.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <zlib.h>
 
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <thread>
 
 #include "support/frame_logs.h"
 
@@ -25,8 +30,7 @@ TEST(ReplayClock, ReproducesTheLogOfARunOnAnySpeedOfPc) {
     SCOPED_TRACE(std::string("frame cost ") + frameCost + " ms");
     const std::string log = (dir / "run.log").string(), replayed = (dir / "replayed.log").string();
     ASSERT_EQ(Horizon(std::string(kStretch) + " --frame-cost " + frameCost + " --log-frames " + log).code, 0);
-    // The replay's own frame cost counts for nothing: the log's clock rules.
-    const framelogs::Result r = Horizon("--frame-cost 5 --replay-clock " + log + " --log-frames " + replayed);
+    const framelogs::Result r = Horizon("--replay-clock " + log + " --log-frames " + replayed);
     EXPECT_EQ(r.code, 0) << r.out;
     const std::vector<std::string> want = Lines(log);
     ASSERT_GT(want.size(), 1000u);
@@ -90,10 +94,51 @@ TEST(ReplayClock, ALogItCannotFollowIsReportedWithTheFrame) {
   const size_t at = lines[199].find("\"clock\":") + 8;
   lines[199].replace(at, lines[199].find(',', at) - at, earlier);
   framelogs::WriteLines(dir / "bad.log", lines);
-  const framelogs::Result r = Horizon("--replay-clock " + (dir / "bad.log").string());
+  // A replay that fails keeps none of its outputs.
+  const std::string outputs = " --wav " + (dir / "w.wav").string() + " --log-frames " + (dir / "replayed.log").string();
+  const framelogs::Result r = Horizon("--replay-clock " + (dir / "bad.log").string() + outputs);
   EXPECT_EQ(r.code, 2);
   EXPECT_NE(r.out.find("did not follow the clock log"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("frame 200: the log's clock " + earlier + " was already passed"), std::string::npos) << r.out;
+  // Nor does one that Escape ends before the log does.
+  const framelogs::Result early = Horizon("--escape-at 2 --replay-clock " + (dir / "run.log").string() + outputs);
+  EXPECT_EQ(early.code, 2);
+  EXPECT_NE(early.out.find("the show ended after "), std::string::npos) << early.out;
+  for (const char* name : {"w.wav", "w.wav.part", "replayed.log", "replayed.log.part"})
+    EXPECT_FALSE(std::filesystem::exists(dir / name)) << name;
+}
+
+// A named pipe as the clock log is read to its end; with no writer it reads
+// as empty at once, rather than waiting for one.
+TEST(ReplayClock, ALogFromANamedPipeIsReadToItsEnd) {
+  TempDir dir("replay-fifo");
+  ASSERT_EQ(Horizon("--escape-at 3 --log-frames " + (dir / "run.log").string()).code, 0);
+  const std::string fifo = (dir / "fifo").string();
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const framelogs::Result none = framelogs::Run("timeout 60 " + std::string(HORIZON_BINARY) +
+                                                " --headless --replay-clock " + fifo);
+  EXPECT_EQ(none.code, 2);
+  EXPECT_NE(none.out.find("the frame log " + fifo + " has no frames"), std::string::npos) << none.out;
+  // Here the pipe has a writer (this test) with the whole log in it; the
+  // writer leaves once the replay has taken it all.
+  const int writer = open(fifo.c_str(), O_RDWR | O_CLOEXEC);
+  ASSERT_GE(writer, 0);
+  std::ifstream in(dir / "run.log", std::ios::binary);
+  const std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_LT(log.size(), 65536u) << "the pipe holds it whole";
+  ASSERT_EQ(write(writer, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+  framelogs::Result r;
+  std::thread replay([&] {
+    r = framelogs::Run("timeout 60 " + std::string(HORIZON_BINARY) + " --headless --replay-clock " + fifo +
+                       " --log-frames " + (dir / "replayed.log").string());
+  });
+  int left = 1;
+  for (int i = 0; i < 6000 && ioctl(writer, FIONREAD, &left) == 0 && left > 0; ++i) usleep(10000);
+  close(writer);
+  replay.join();
+  EXPECT_EQ(left, 0);
+  EXPECT_EQ(r.code, 0) << r.out;
+  EXPECT_EQ(FirstDifference(Lines(dir / "run.log"), Lines(dir / "replayed.log")), "");
 }
 
 // HORIZON.EXE's log of its first 2880 frames in DOSBox (svga_s3, under Xvfb),

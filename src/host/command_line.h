@@ -51,13 +51,25 @@ inline CLI::Validator NumberAbove(double lo, double hi) {
       "more than " + ShownNumber(lo) + ", up to " + ShownNumber(hi));
 }
 
-// Parses the command line. Returns -1 when the program goes on, otherwise its
+// A value that must not be empty: `what` names what it should be ("a folder").
+inline CLI::Validator NotEmpty(const std::string& what) {
+  return CLI::Validator([what](std::string& text) { return text.empty() ? "needs " + what + ", not \"\"" : std::string(); },
+                        "");
+}
+
+// Parses the command line. Flags take no value (`--headless=yes` is an error). Returns -1 when the program goes on, otherwise its
 // exit code: 0 after --help or --version (printed to stdout), kExitUsage after a
 // usage error (printed to stderr with the program's name).
 inline int ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& program) {
   app.failure_message([program](const CLI::App*, const CLI::Error& e) {
-    return program + ": " + e.what() + "\n" + "Run '" + program + " --help' for the options.\n";
+    std::string what = e.what();
+    // CLI11 says "headless was given a disallowed flag override".
+    if (const size_t at = what.find(" was given a disallowed flag override"); at != std::string::npos)
+      what = "--" + what.substr(0, at) + " takes no value";
+    return program + ": " + what + "\n" + "Run '" + program + " --help' for the options.\n";
   });
+  for (CLI::Option* option : app.get_options())
+    if (option->get_expected_max() == 0) option->disable_flag_override();
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -3,13 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 
+#include <unistd.h>
 #include <zlib.h>
 
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
+#include "platform/files.h"
 
 namespace host {
 
@@ -28,7 +30,10 @@ uint32_t FrameBufferCrc() {
 bool FrameLog::Open(const std::string& path) {
   path_ = path;
   temp_ = path + ".part";
-  file_ = std::fopen(temp_.c_str(), "w");
+  std::string why;
+  const int fd = platform::CreateTemporary(path, why);
+  file_ = fd < 0 ? nullptr : fdopen(fd, "w");
+  if (!file_ && fd >= 0) close(fd), std::remove(temp_.c_str());
   return file_ != nullptr;
 }
 
@@ -43,9 +48,11 @@ void FrameLog::Frame() {
 
 bool FrameLog::Close() {
   if (!file_) return true;
-  const bool ok = std::fclose(file_) == 0;
+  const bool ok = !std::ferror(file_) && std::fclose(file_) == 0;
+  if (!ok) std::remove(temp_.c_str());
   file_ = nullptr;
-  return ok && std::rename(temp_.c_str(), path_.c_str()) == 0;
+  std::string why;
+  return ok && platform::CommitTemporary(path_, why);
 }
 
 FrameLog::~FrameLog() {
@@ -75,11 +82,13 @@ bool Field(const std::string& line, const char* name, uint32_t& value) {
 }  // namespace
 
 bool ReadFrameLog(const std::string& path, std::vector<FrameLine>& lines, std::string& error) {
-  std::ifstream in(path);
-  if (!in) {
-    error = "cannot read the frame log " + path;
+  // Read whole first: a named pipe is read to its end (or, with no writer, as empty).
+  std::vector<uint8_t> bytes;
+  if (std::string why; platform::ReadWholeFile(path, bytes, why) != platform::ReadResult::kOk) {
+    error = "cannot read the frame log " + path + ": " + why;
     return false;
   }
+  std::istringstream in(std::string(bytes.begin(), bytes.end()));
   lines.clear();
   std::string text;
   for (unsigned n = 1; std::getline(in, text); ++n) {

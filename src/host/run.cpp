@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "demo/demo_main.h"
 #include "framework/frame.h"
@@ -37,18 +37,26 @@ bool gDumpFailed = false;
 bool gDumpWritten = false;
 bool gPrecalcDone = false;
 
-// Every file the run is asked to write is checked before the show starts.
+// Every file the run is asked to write is checked before any work: it can be
+// written, and it is none of the files the run reads, nor another output.
 bool CheckOutputs(const Options& o, std::string& error) {
+  std::vector<platform::RunFile> outputs;
   const std::pair<const std::string*, const char*> files[] = {
       {&o.wav, "--wav"}, {&o.logFrames, "--log-frames"}, {&o.dumpArena, "--dump-arena"}, {&o.record, "--record"}};
-  for (const auto& [path, option] : files) {
-    std::string why;
-    if (!path->empty() && !platform::CheckOutputFile(*path, why)) {
-      error = "cannot write " + *path + " (" + option + "): " + why;
-      return false;
-    }
-  }
-  return true;
+  for (const auto& [path, option] : files)
+    if (!path->empty()) outputs.push_back({*path, option});
+  if (!o.framesDir.empty()) outputs.push_back({o.framesDir, "--frames", true});
+  if (!o.dumpFramesDir.empty()) outputs.push_back({o.dumpFramesDir, "--dump-frames", true});
+  std::vector<platform::RunFile> inputs = {{o.replayClock, "--replay-clock"}};
+  const std::string from = o.dataDir.empty() ? std::string() : o.dataDir + "/";
+  for (const char* name : {"module.mxm", "ball.raw"}) inputs.push_back({from + name, "the data file " + std::string(name)});
+  if (o.dataDir.empty()) inputs.push_back({"/proc/self/exe", "the program, which holds the data files"});
+  std::string why;
+  const int failed = platform::CheckOutputs(outputs, inputs, why);
+  if (failed < 0) return true;
+  const platform::RunFile& out = outputs[failed];
+  error = (out.folder ? "cannot write into " : "cannot write ") + out.path + " (" + out.label + "): " + why;
+  return false;
 }
 
 void OnPresent() {
@@ -60,16 +68,9 @@ void OnPresent() {
 
 void OnPrecalcDone() {
   if (!gDumpArena.empty()) {
-    const std::string temp = gDumpArena + ".part";
-    std::ofstream out(temp, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(framework::gArena.base), framework::kWorkArenaBytes);
-    out.close();
-    if (!out || std::rename(temp.c_str(), gDumpArena.c_str()) != 0) {
-      std::remove(temp.c_str());
-      gDumpFailed = true;
-    } else {
-      gDumpWritten = true;
-    }
+    std::string why;
+    const bool ok = platform::WriteWholeFile(gDumpArena, framework::gArena.base, framework::kWorkArenaBytes, why);
+    (ok ? gDumpWritten : gDumpFailed) = true;
   }
   gPrecalcDone = true;
   if (gPrecalcOnly) platform::Current().dos().Exit(0);
@@ -162,10 +163,7 @@ int RunDemo(const Options& o) {
 
   const std::unique_ptr<platform::Machine> machine = NewMachine(o);
   platform::Machine& m = *machine;
-  m.hooks().consoleOut = [](const std::string& s) {
-    std::fwrite(s.data(), 1, s.size(), stdout);
-    std::fflush(stdout);
-  };
+  m.hooks().consoleOut = [](const std::string& s) { WriteStdout("horizon", s.data(), s.size()); };
   // Sound: the card at the ULTRASND port, --wav, the sound device.
   std::string soundError;
   Options run = o;
@@ -200,9 +198,17 @@ int RunDemo(const Options& o) {
   // Only a show that ran (or the precalculation that was asked for) leaves its
   // files; a run that failed on the way or was interrupted removes them all.
   const bool finished = !Interrupted() && code == 0 && (framework::PartIndex != 0 || (o.precalcOnly && gPrecalcDone));
-  if (!finished) {  // the outputs' own destructors remove what they hold
+  // A replay that left its log, or an arena that could not be written, fails
+  // the run as well: none of its files is kept.
+  std::string failure;
+  if (finished && replay && !replay->Divergence().empty())
+    failure = "the run did not follow the clock log " + o.replayClock + ": " + replay->Divergence();
+  else if (finished && gDumpFailed)
+    failure = "could not write the arena dump " + o.dumpArena;
+  if (!finished || !failure.empty()) {  // the outputs' own destructors remove what they hold
     if (gDumpWritten) std::remove(o.dumpArena.c_str());
-    return Interrupted() ? InterruptedExitCode() : code;
+    if (!failure.empty()) std::fprintf(stderr, "horizon: %s\n", failure.c_str());
+    return Interrupted() ? InterruptedExitCode() : failure.empty() ? code : 2;
   }
   if (std::string error; !video.Finish(error)) {  // the recorder takes the last of the sound first
     std::fprintf(stderr, "horizon: %s\n", error.c_str());
@@ -214,15 +220,6 @@ int RunDemo(const Options& o) {
   }
   if (!frameLog.Close()) {
     std::fprintf(stderr, "horizon: could not finish the frame log %s\n", o.logFrames.c_str());
-    return code ? code : 2;
-  }
-  if (replay && !replay->Divergence().empty()) {
-    std::fprintf(stderr, "horizon: the run did not follow the clock log %s: %s\n", o.replayClock.c_str(),
-                 replay->Divergence().c_str());
-    return code ? code : 2;
-  }
-  if (gDumpFailed) {
-    std::fprintf(stderr, "horizon: could not write the arena dump %s\n", o.dumpArena.c_str());
     return code ? code : 2;
   }
   return code;

@@ -11,6 +11,7 @@
 #include "host/png_writer.h"
 #include "host/sound.h"
 #include "host/window_sdl.h"
+#include "platform/files.h"
 #include "platform/vesa_bios.h"
 #include "platform/vga.h"
 
@@ -24,7 +25,7 @@ constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 // Makes the folder if needed (`made` says whether it did) and tries a file in it.
 bool WritableDir(const std::string& dir, const char* option, bool& made, std::string& error) {
   std::error_code ec;
-  made = std::filesystem::create_directories(dir, ec);
+  made = std::filesystem::create_directory(dir, ec);  // in a folder that is there (checked before)
   const std::string probe = dir + "/.horizon-probe";
   const int fd = open(probe.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) {
@@ -40,18 +41,6 @@ std::string Numbered(const std::string& dir, uint64_t n, const char* ext) {
   char name[32];
   std::snprintf(name, sizeof name, "/%06llu.%s", static_cast<unsigned long long>(n), ext);
   return dir + name;
-}
-
-bool WriteWhole(const std::string& path, const void* data, size_t bytes) {
-  const std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(data, 1, bytes, f) == bytes;
-  if (std::fclose(f) != 0 || !ok || std::rename(temp.c_str(), path.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -149,7 +138,8 @@ void VideoOutput::OnPresent() {
   if (dumpDir_.empty() || !error_.empty() || !framework::gArena.FrameBuffer) return;
   // Little-endian RGB565, as the picture lies in memory.
   const std::string path = Numbered(dumpDir_, presents_, "rgb565");
-  if (!WriteWhole(path, framework::gArena.FrameBuffer, kFrameBufferBytes)) error_ = "could not write " + path;
+  if (std::string why; !platform::WriteWholeFile(path, framework::gArena.FrameBuffer, kFrameBufferBytes, why))
+    error_ = "could not write " + path + ": " + why;
 }
 
 bool VideoOutput::Finish(std::string& error) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -34,21 +35,19 @@ WavWriter::~WavWriter() {
 }
 
 bool WavWriter::Open(const std::string& path, std::string& error) {
-  if (std::string why; !platform::CheckOutputFile(path, why)) {
+  std::string why;
+  const int fd = platform::CreateTemporary(path, why);
+  file_ = fd < 0 ? nullptr : fdopen(fd, "wb+");
+  if (!file_) {
+    if (fd >= 0) why = std::strerror(errno), close(fd), unlink((path + ".part").c_str());
     error = "cannot write the WAV file " + path + ": " + why;
     return false;
   }
   temp_ = path + ".part";
-  file_ = std::fopen(temp_.c_str(), "wb+");
-  if (!file_) {
-    error = "cannot write the WAV file " + path;
-    temp_.clear();
-    return false;
-  }
   buffer_.resize(1 << 20);
   std::setvbuf(file_, buffer_.data(), _IOFBF, buffer_.size());
   uint8_t header[44] = {};  // rewritten when the sizes are known
-  failed_ = std::fwrite(header, 1, sizeof header, file_) != sizeof header;
+  if (std::fwrite(header, 1, sizeof header, file_) != sizeof header) failed_ = errno ? errno : EIO;
   path_ = path;
   return true;
 }
@@ -58,7 +57,7 @@ void WavWriter::Put(const int16_t* samples, size_t frames, uint32_t voices) {
   if (stretches_.empty() || stretches_.back().voices != voices) stretches_.push_back({voices, 0});
   stretches_.back().frames += frames;
   // WAV data is little-endian, as the host's int16 is here.
-  if (!failed_ && std::fwrite(samples, 4, frames, file_) != frames) failed_ = true;
+  if (!failed_ && std::fwrite(samples, 4, frames, file_) != frames) failed_ = errno ? errno : EIO;
 }
 
 uint64_t WavWriter::Frames() const {
@@ -112,10 +111,11 @@ bool WavWriter::Close(std::string& error) {
   ok = ok && std::fseek(file_, 0, SEEK_SET) == 0 && std::fwrite(header, 1, sizeof header, file_) == sizeof header;
   ok = std::fclose(file_) == 0 && ok;
   file_ = nullptr;
-  if (ok) ok = std::rename(temp_.c_str(), path_.c_str()) == 0;
+  std::string why = std::strerror(failed_ ? failed_ : errno ? errno : EIO);
+  if (ok) ok = platform::CommitTemporary(path_, why);
   if (!ok) {
     std::remove(temp_.c_str());
-    error = "could not write the WAV file " + path_;
+    error = "could not write the WAV file " + path_ + ": " + why;
   }
   temp_.clear();
   path_.clear();

@@ -35,7 +35,7 @@ class WavWriter {
 
   std::string path_, temp_;
   std::FILE* file_ = nullptr;
-  bool failed_ = false;  // a write went wrong: Close reports it
+  int failed_ = 0;  // the error of a write that went wrong: Close reports it
   std::vector<Stretch> stretches_;
   std::vector<char> buffer_;  // the file's stdio buffer
 };

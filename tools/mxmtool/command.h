@@ -26,7 +26,13 @@ inline constexpr int kExitInput = 1;   // an input file is missing, unreadable o
 inline constexpr int kExitUsage = 2;   // a usage error, or an output that cannot be written
 inline constexpr const char* kExitCodesHelp =
     "Exit codes: 0 done, 1 an input file is missing, unreadable or damaged, 2 a usage error or an\n"
-    "output that cannot be written, 130 and 143 interrupted (Ctrl+C, SIGTERM; nothing is left behind).\n";
+    "output that cannot be written (standard output too), 130, 143 and 129 interrupted by Ctrl+C,\n"
+    "SIGTERM or a hang-up, 141 the pipe it writes to closed (nothing is left behind then).\n";
+
+// Checks the command's one output file against its one input before any
+// work; when it cannot be written prints "mxmtool COMMAND: cannot write PATH
+// (LABEL): why" and returns false. The caller exits with kExitUsage then.
+bool CheckOutput(const std::string& command, const std::string& out, const std::string& label, const std::string& in);
 
 struct Register {
   explicit Register(Command c) { Commands().push_back(std::move(c)); }

@@ -2,12 +2,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "command.h"
+#include "platform/files.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_to_mxm.h"
 
@@ -30,7 +29,8 @@ int Convert(int argc, char** argv) {
           "their count and first order, row and channel. A module that does not fit the\n"
           "player (more than 32 channels or 128 instruments, samples beyond the card's\n"
           "memory, a 16-bit sample longer than a 256 KB bank) or a damaged XM file is\n"
-          "refused and no output is written.\n\n"
+          "refused and no output is written. OUT.mxm is a regular file or a new name (not\n"
+          "a device, a pipe, a link or IN.xm itself), written whole and then renamed.\n\n"
           "  --fit             make the samples fit the card: 16-bit samples to 8-bit while\n"
           "                    that is enough, then the largest at half their rate (an\n"
           "                    octave lower relative note, so the pitch stays; loops and\n"
@@ -72,6 +72,7 @@ int Convert(int argc, char** argv) {
     return 2;
   }
   const std::string in = files[0], out = files[1];
+  if (!mxmtool::CheckOutput("convert", out, "OUT.mxm", in)) return mxmtool::kExitUsage;
   std::vector<uint8_t> data;
   if (!mxmtool::ReadInput("convert", in, data)) return mxmtool::kExitInput;
   xm::Conversion c;
@@ -82,23 +83,9 @@ int Convert(int argc, char** argv) {
   const std::vector<uint8_t>& mxm = c.mxm;
   // Written under a temporary name and renamed when complete, so that a
   // failed run leaves no partial module behind.
-  const std::string temp = out + ".part";
-  {
-    std::ofstream o(temp, std::ios::binary | std::ios::trunc);
-    o.write(reinterpret_cast<const char*>(mxm.data()), static_cast<std::streamsize>(mxm.size()));
-    o.close();
-    if (!o) {
-      std::remove(temp.c_str());
-      std::fprintf(stderr, "mxmtool convert: cannot write %s\n", out.c_str());
-      return 1;
-    }
-  }
-  std::error_code ec;
-  std::filesystem::rename(temp, out, ec);
-  if (ec) {
-    std::remove(temp.c_str());
-    std::fprintf(stderr, "mxmtool convert: cannot write %s: %s\n", out.c_str(), ec.message().c_str());
-    return 1;
+  if (std::string why; !platform::WriteWholeFile(out, mxm.data(), mxm.size(), why)) {
+    std::fprintf(stderr, "mxmtool convert: cannot write %s: %s\n", out.c_str(), why.c_str());
+    return mxmtool::kExitUsage;
   }
   if (!quiet) std::printf("%s: %s", out.c_str(), c.summary.c_str());
   return 0;

@@ -83,11 +83,17 @@ uint32_t SampleReach(const MxmSample& s) {
   return ((end & 0xC0000) | ((end & 0x1FFFF) << 1)) + 2;
 }
 
+constexpr const char* kInfoHelp =
+    "\nPrints an MXM module as the player reads it: the header, the order list, the\n"
+    "played patterns, the instruments with their envelopes and samples, and the\n"
+    "memory the song takes (in the file, on the card, on a 256 and a 512 KB card).\n\n"
+    "  -h, --help   print this help\n\n";
+
 int Info(int argc, char** argv) {
   const bool help = argc == 2 && (!std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h"));
   if (argc != 2 || help || argv[1][0] == '-') {
     if (!help && argc == 2) std::fprintf(stderr, "mxmtool info: unknown option %s\n", argv[1]);
-    std::fprintf(help ? stdout : stderr, "usage: mxmtool info FILE\n%s", help ? kExitCodesHelp : "");
+    std::fprintf(help ? stdout : stderr, "usage: mxmtool info FILE\n%s%s", help ? kInfoHelp : "", help ? kExitCodesHelp : "");
     return help ? 0 : kExitUsage;
   }
   std::vector<uint8_t> file;

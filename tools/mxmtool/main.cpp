@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "command.h"
+#include "host/interrupt.h"
 #include "platform/files.h"
 
 namespace mxmtool {
@@ -11,6 +12,14 @@ bool ReadInput(const std::string& command, const std::string& path, std::vector<
   std::string why;
   if (platform::ReadWholeFile(path, out, why) == platform::ReadResult::kOk) return true;
   std::fprintf(stderr, "mxmtool %s: cannot read %s: %s\n", command.c_str(), path.c_str(), why.c_str());
+  return false;
+}
+
+bool CheckOutput(const std::string& command, const std::string& out, const std::string& label, const std::string& in) {
+  std::string why;
+  if (platform::CheckOutputs({{out, label}}, {{in, "the module"}}, why) < 0) return true;
+  std::fprintf(stderr, "mxmtool %s: cannot write %s (%s): %s\n", command.c_str(), out.c_str(), label.c_str(),
+               why.c_str());
   return false;
 }
 
@@ -33,14 +42,14 @@ int main(int argc, char** argv) {
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     if (argc < 2) std::fprintf(stderr, "mxmtool: no command given\n");
     PrintUsage(argc < 2 ? stderr : stdout);
-    return argc < 2 ? mxmtool::kExitUsage : 0;
+    return host::FinishStdout("mxmtool", argc < 2 ? mxmtool::kExitUsage : 0);
   }
   if (!std::strcmp(argv[1], "--version")) {
     std::printf("mxmtool " HORIZON_VERSION "\n");
-    return 0;
+    return host::FinishStdout("mxmtool", 0);
   }
   for (const auto& c : mxmtool::Commands())
-    if (c.name == argv[1]) return c.run(argc - 1, argv + 1);
+    if (c.name == argv[1]) return host::FinishStdout(("mxmtool " + c.name).c_str(), c.run(argc - 1, argv + 1));
   std::fprintf(stderr, "mxmtool: unknown command '%s'\n", argv[1]);
   PrintUsage(stderr);
   return mxmtool::kExitUsage;

@@ -109,6 +109,7 @@ int Play(int argc, char** argv) {
   app.add_flag("--lead-in", leadIn,
                "Keep what the card plays before the music: the silence of the sample upload and of the player's first tick");
   if (const int code = host::ParseCommandLine(app, argc, argv, "mxmtool play"); code >= 0) return code;
+  if (!wav.empty() && !mxmtool::CheckOutput("play", wav, "--wav", file)) return mxmtool::kExitUsage;
 
   std::vector<uint8_t> data;
   if (!mxmtool::ReadInput("play", file, data)) return mxmtool::kExitInput;

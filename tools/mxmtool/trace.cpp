@@ -123,7 +123,8 @@ int Trace(int argc, char** argv) {
   gTicksWanted = ticks;
   gTicksSeen = 0;
   music::gTickObserver = PrintTick;
-  while (gTicksSeen < gTicksWanted) machine.Spend(s.tickCounts < 65536 ? s.tickCounts : 65536);
+  // Standard output that fails ends the trace (named when the command returns).
+  while (gTicksSeen < gTicksWanted && !std::ferror(gOut)) machine.Spend(s.tickCounts < 65536 ? s.tickCounts : 65536);
   music::gTickObserver = nullptr;
   music::StopMusic();
   return 0;
