@@ -340,27 +340,7 @@ TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
   const std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
                                          "--log-frames", (out / "log").string(), "--dump-frames",
                                          (out / "dumps").string()};
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    close(fds[0]);
-    dup2(fds[1], STDOUT_FILENO);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  close(fds[1]);
-  char first[16];
-  EXPECT_GT(read(fds[0], first, sizeof first), 0) << "the bar's first line";
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  EXPECT_EQ(testrun::RunIntoAClosingPipe(args, STDOUT_FILENO), 128 + SIGPIPE);
   for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
 
   const fs::path full = out / "full";

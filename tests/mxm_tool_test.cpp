@@ -352,25 +352,9 @@ TEST_F(MxmTool, InterruptedPlayLeavesNoWav) {
 TEST_F(MxmTool, PlayIntoAClosedPipeLeavesNoWav) {
   Write(Song().Build());
   const std::string wav = file.string() + ".wav";
-  int fds[2];
-  ASSERT_EQ(pipe(fds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
-    close(fds[0]);
-    dup2(fds[1], STDERR_FILENO);
-    execl(tool.c_str(), tool.c_str(), "play", file.c_str(), "--wav", wav.c_str(), "--seconds", "3000", nullptr);
-    _exit(127);
-  }
-  close(fds[1]);
-  char first[64];
-  EXPECT_GT(read(fds[0], first, sizeof first), 0) << "the first line of progress";
-  close(fds[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself";
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGPIPE);
+  const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
+  EXPECT_EQ(testrun::RunIntoAClosingPipe({tool, "play", file.string(), "--wav", wav, "--seconds", "3000"}, STDERR_FILENO),
+            128 + SIGPIPE);
   EXPECT_FALSE(fs::exists(wav));
   EXPECT_FALSE(fs::exists(wav + ".part"));
 }

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace testrun {
 
@@ -35,6 +36,33 @@ inline CommandRun RunCommand(const std::string& command) {
   r.err = ss.str();
   std::filesystem::remove(errFile);
   return r;
+}
+
+// Runs `argv` with its descriptor `fd` (stdout or stderr) into a pipe whose
+// reader leaves after the first bytes, as `| head -1` does. The exit code, or
+// -1 when the program ended by a signal or wrote nothing.
+inline int RunIntoAClosingPipe(const std::vector<std::string>& argv, int fd) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  const pid_t pid = fork();
+  if (pid < 0) return -1;
+  if (pid == 0) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    close(fds[0]);
+    dup2(fds[1], fd);
+    execv(args[0], args.data());
+    _exit(127);
+  }
+  close(fds[1]);
+  char first[16];
+  const bool wrote = read(fds[0], first, sizeof first) > 0;
+  close(fds[0]);
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+  }
+  return wrote && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
 // Single quotes for the shell.
