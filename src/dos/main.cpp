@@ -41,7 +41,7 @@ int gLogFile = -1;
 uint8_t* gLogBuffer = nullptr;
 uint32_t gLogBytes = 0, gLogUsed = 0;
 uint32_t gFrames = 0;
-bool gLogFailed = false, gArenaFailed = false;
+bool gLogFailed = false, gArenaFailed = false, gArenaWritten = false;
 
 void Print(const char* a, const char* b = "", const char* c = "") {
   char line[200];
@@ -129,9 +129,13 @@ void OnPrecalcDone() {
                               static_cast<int32_t>(framework::kWorkArenaBytes);
   if (h >= 0) dos::CloseFile(h);
   if (gArenaFailed) dos::DeleteFile(gOptions.arena);
+  gArenaWritten = !gArenaFailed;
 }
 
+// As the native program: only a run whose show ran keeps its files; the
+// out-of-memory and no-card lines, a missing file or an exception leave none.
 int OnExit(int code) {
+  const bool showRan = code == 0 && framework::PartIndex != 0;
   if (gLogFile >= 0) {
     FlushLog();
     dos::CloseFile(gLogFile);
@@ -140,10 +144,13 @@ int OnExit(int code) {
       Print("HORIZON: could not write the frame log ", gOptions.log);
       if (code == 0) code = 2;
     }
+    if (!showRan) dos::DeleteFile(gOptions.log);
   }
   if (gArenaFailed) {
     Print("HORIZON: could not write the arena dump ", gOptions.arena);
     if (code == 0) code = 2;
+  } else if (gArenaWritten && !showRan) {
+    dos::DeleteFile(gOptions.arena);
   }
   return code;
 }
