@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "dos/key_watch.h"
 #include "dos/port_io.h"
 #include "platform/archive_format.h"
 
@@ -42,7 +43,7 @@ FarAddress gVector[256];
 void ReflectIrq0();
 void ReflectIrq1();
 
-uint8_t gKeyStates[128];
+KeyWatch gKeys;  // the key-state table and the changes held back for the frames
 uint32_t gLastTicks = 0;
 uint32_t gNextFree = 0, gMemoryEnd = 0;
 uint32_t gLowUsed = 0;
@@ -89,17 +90,9 @@ void ReflectIrq1() {
 }
 
 // Owns IRQ 1 and passes no key on: make codes set their entry (and entry 0),
-// break codes clear theirs.
+// break codes clear theirs, each change kept for the frames to see.
 void KeyboardIrq() {
-  do {
-    const uint8_t code = inp(0x60);
-    if (code < 0x80) {
-      gKeyStates[code] = 1;
-      gKeyStates[0] = code;
-    } else {
-      gKeyStates[code - 0x80] = 0;
-    }
-  } while (inp(0x64) & 1);
+  gKeys.Drain(inp);
   outp(0x20, 0x20);
 }
 
@@ -358,7 +351,7 @@ uint32_t KeyboardWatch(bool install) {
   Cli();
   const bool installed = gVector[9].offset == HandlerOffset(KeyboardIrq);
   if (install && !installed) {
-    memset(gKeyStates, 0, sizeof gKeyStates);
+    gKeys.Reset();
     gVector[9] = FarAddress{kCodeSelector, HandlerOffset(KeyboardIrq)};
     g_link->hooked[1] = 1;
   } else if (!install && installed) {
@@ -366,7 +359,14 @@ uint32_t KeyboardWatch(bool install) {
     g_link->hooked[1] = 0;
   }
   RestoreFlags(flags);
-  return LinearOf(gKeyStates);
+  return LinearOf(gKeys.Table());
+}
+
+void FrameShown() {
+  const uint32_t flags = SaveFlags();
+  Cli();
+  gKeys.FrameShown();
+  RestoreFlags(flags);
 }
 
 uint32_t WaitRetrace() {

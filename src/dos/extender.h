@@ -74,6 +74,9 @@ bool Allocate(uint32_t bytes, uint32_t& linear);
 bool MapPhysical(uint32_t physical, uint32_t bytes, uint32_t& linear);
 void ReleaseMapping(uint32_t linear);
 uint32_t KeyboardWatch(bool install);
+// The program has presented a frame: the keyboard watch lets in the key
+// changes it held back so that each is seen (dos/key_watch.h).
+void FrameShown();
 uint32_t WaitRetrace();
 inline uint16_t RealEs = 0;  // ES of int 62h's real-mode interrupt
 

@@ -113,6 +113,12 @@ void OnPresent() {
   gLogUsed += static_cast<uint32_t>(p - start);
 }
 
+// After every present: the key changes held back for this frame, then the log line.
+void OnPresentFrame() {
+  dos::FrameShown();
+  OnPresent();
+}
+
 void OnRetrace() {
   // /ESC: Escape goes down once the parts run and the clock has reached the time.
   if (gOptions.escape && framework::PartIndex != 0 && framework::KeyStates &&
@@ -242,7 +248,7 @@ int HorizonMain() {
   }
   dos::ExitHook = OnExit;
   dos::RetraceHook = OnRetrace;
-  video::PresentObserver = OnPresent;
+  video::PresentObserver = OnPresentFrame;
   framework::AfterPrecalc = OnPrecalcDone;
   framework::DemoMain();
 }
