@@ -11,6 +11,7 @@
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
 #include "floors.h"
+#include "forms.h"
 #include "framework/work_arena.h"
 #include "support/arena.h"
 #include "parts/depth_glow.h"
@@ -147,8 +148,7 @@ void TransformVertices(benchmark::State& state) {
 }
 BENCHMARK(TransformVertices)->Unit(benchmark::kMicrosecond);
 
-template <void (*Glow)()>
-void DepthGlow(benchmark::State& state) {
+void DepthGlowUsing(benchmark::State& state, parts::GlowPass* glow) {
   SetUpWorld();
   AtRecord(170);
   std::vector<uint16_t> frame(kPixels);
@@ -160,17 +160,12 @@ void DepthGlow(benchmark::State& state) {
     state.PauseTiming();
     std::memcpy(gArena.FrameBuffer, frame.data(), kPixels * 2);
     state.ResumeTiming();
-    Glow();
+    glow();
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * kGlowBytes);
 }
-BENCHMARK(DepthGlow<parts::DepthGlowReference>)->Name("DepthGlow/reference")->Unit(benchmark::kMicrosecond);
-BENCHMARK(DepthGlow<parts::DepthGlowTable>)->Name("DepthGlow/table")->Unit(benchmark::kMicrosecond);
-void GlowLanes() { parts::DepthGlowLanes(); }
-BENCHMARK(DepthGlow<GlowLanes>)->Name("DepthGlow/lanes")->Unit(benchmark::kMicrosecond);
-void GlowWide() { parts::DepthGlowWide(); }
-BENCHMARK(DepthGlow<GlowWide>)->Name("DepthGlow/wide")->Unit(benchmark::kMicrosecond);
+const bool kDepthGlowForms = formbench::RegisterForms("DepthGlow", parts::DepthGlowForms(), DepthGlowUsing);
 
 // A memcpy moving as many bytes (read + written) as the step named by its argument.
 void MemcpyOfStep(benchmark::State& state) {
@@ -191,17 +186,16 @@ BENCHMARK(MemcpyOfStep)
     ->Arg(65536 * 32 * 2)  // BuildFadeTable writes 4 MB
     ->Unit(benchmark::kMicrosecond);
 
-template <void (*Build)()>
-void BuildFadeTable(benchmark::State& state) {
+void BuildFadeTableUsing(benchmark::State& state, parts::GlowPass* build) {
   SetUpWorld();
   for (auto _ : state) {
-    Build();
+    build();
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * 65536 * 32 * 2);
 }
-BENCHMARK(BuildFadeTable<parts::BuildFadeTableReference>)->Name("BuildFadeTable/reference")->Unit(benchmark::kMillisecond);
-BENCHMARK(BuildFadeTable<parts::BuildFadeTableFast>)->Name("BuildFadeTable/fast")->Unit(benchmark::kMillisecond);
+const bool kBuildFadeTableForms =
+    formbench::RegisterForms("BuildFadeTable", parts::BuildFadeTableForms(), BuildFadeTableUsing);
 
 void BuildTorus(benchmark::State& state) {
   SetUpWorld();

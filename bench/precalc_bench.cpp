@@ -228,7 +228,7 @@ void BM_Dissolve(benchmark::State& state) {
   video::ClosePixelCount = video::OpenPixelCount = 76800;
   const bool in = state.range(0) != 0;
   for (auto _ : state) {
-    if (kFast) in ? video::fast::DissolveIn() : video::fast::DissolveOut();
+    if (kFast) in ? video::DissolveIn() : video::DissolveOut();
     else in ? video::reference::DissolveIn() : video::reference::DissolveOut();
     benchmark::ClobberMemory();
   }
@@ -247,8 +247,8 @@ void BM_TextAndOverlays(benchmark::State& state) {
   precalc::TextY = 160;
   for (auto _ : state) {
     if (kFast) {
-      video::fast::Overlay(a.EmblemSprite, 96, 96, 112, 52);
-      precalc::fast::DrawTextInverted(font.data());
+      video::Overlay(a.EmblemSprite, 96, 96, 112, 52);
+      precalc::DrawTextInverted(font.data());
     } else {
       video::reference::Overlay(a.EmblemSprite, 96, 96, 112, 52);
       precalc::reference::DrawTextInverted(font.data());

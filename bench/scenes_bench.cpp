@@ -6,6 +6,7 @@
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
 #include "floors.h"
+#include "forms.h"
 #include "parts/depth_glow.h"
 #include "parts/relief_light.h"
 #include "parts/torus_flight.h"
@@ -20,22 +21,20 @@ using framework::gArena;
 void Us(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
 
 // The light at scene time t, then the shading; t walks the light's path.
-template <void (*Shade)()>
-void ShadeRelief(benchmark::State& state) {
+void ShadeReliefUsing(benchmark::State& state, parts::ShadePass* shade) {
   bench::ProgramArena();
   int32_t t = 0;
   bench::FrameRatios ratios;
   for (auto _ : state) {
     parts::LightOffset = parts::LightOffsetAt(t++);
-    Shade();
+    shade();
     benchmark::ClobberMemory();
   }
   ratios.Report(state);
 }
-BENCHMARK(ShadeRelief<parts::ShadeRelief>)->Name("ReliefLightFrame")->Apply(Us);
-BENCHMARK(ShadeRelief<parts::reference::ShadeRelief>)->Name("ShadeRelief/reference")->Apply(Us);
-BENCHMARK(ShadeRelief<parts::fast::ShadeRelief>)->Name("ShadeRelief/fast")->Apply(Us);
-BENCHMARK(ShadeRelief<parts::wide::ShadeRelief>)->Name("ShadeRelief/wide")->Apply(Us);
+void ReliefLightFrame(benchmark::State& state) { ShadeReliefUsing(state, parts::ShadeRelief); }
+BENCHMARK(ReliefLightFrame)->Apply(Us);
+const bool kShadeReliefForms = formbench::RegisterForms("ShadeRelief", parts::ShadeReliefForms(), ShadeReliefUsing);
 
 // The 3D scenes at a camera record, with the torus of the part that shows it.
 void AtRecord(int64_t record, bool ring) {

@@ -15,6 +15,7 @@
 
 #include "demo/demo_main.h"
 #include "floors.h"
+#include "forms.h"
 #include "framework/frame.h"
 #include "framework/work_arena.h"
 #include "support/arena.h"
@@ -230,25 +231,16 @@ BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->
 
 // --- inner loops, fast and reference ---
 
-// form 0: the reference; 1: the strips (the vector form); 2: the pairs (the
-// form for CPUs without vectors); 3: the wide form (AVX-512).
-void BM_DrawTitleTunnel(benchmark::State& state) {
-  auto& a = Arena();
-  void (*const draw[])(uint16_t*) = {parts::reference::DrawTitleTunnel, parts::fast::DrawTitleTunnelStrips,
-                                     parts::fast::DrawTitleTunnelPairs, parts::fast::DrawTitleTunnelWide};
-  if (state.range(0) == 3 && !parts::fast::HaveTitleTunnelWide()) {
-    state.SkipWithError("no AVX-512 VBMI on this CPU");
-    return;
-  }
-  const auto form = draw[state.range(0)];
-  for (auto _ : state) {
-    form(a.FrameBuffer);
-    benchmark::ClobberMemory();
-    ++precalc::PhaseU;
-  }
-  state.SetBytesProcessed(static_cast<int64_t>((kWarped + kLayer) * static_cast<double>(state.iterations())));
-}
-BENCHMARK(BM_DrawTitleTunnel)->Apply(Us)->ArgName("form")->Arg(0)->Arg(1)->Arg(2)->Arg(3);
+const bool kTitleTunnelForms = formbench::RegisterForms(
+    "DrawTitleTunnel", parts::TitleTunnelForms(), [](benchmark::State& state, parts::TitleTunnelLoop* draw) {
+      auto& a = Arena();
+      for (auto _ : state) {
+        draw(a.FrameBuffer);
+        benchmark::ClobberMemory();
+        ++precalc::PhaseU;
+      }
+      state.SetBytesProcessed(static_cast<int64_t>((kWarped + kLayer) * static_cast<double>(state.iterations())));
+    });
 
 void BM_DrawFlowerTunnel(benchmark::State& state) {
   auto& a = Arena();

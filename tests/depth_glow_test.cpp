@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
 #include "engine3d_arena.h"
 #include "precalc/torus.h"
+#include "support/forms.h"
 
 namespace parts {
 namespace {
@@ -116,41 +118,54 @@ TEST_F(Glow, OpeningBlacksPixelsAboveTheThreshold) {
   EXPECT_EQ(arena().FrameBuffer[Index(161, 110)], 0);
 }
 
-TEST_F(Glow, FastBuildsMatchReference) {
+TEST_F(Glow, EveryFormOfTheFadeTableIsTheReference) {
   BuildFadeTableReference();
   const std::vector<uint16_t> fade(arena().FadeTable, arena().FadeTable + 32 * 65536);
-  std::fill(arena().FadeTable, arena().FadeTable + 32 * 65536, 0);
-  BuildFadeTableFast();
-  EXPECT_TRUE(std::equal(fade.begin(), fade.end(), arena().FadeTable));
+  formtest::ForEachForm(BuildFadeTableForms(), [&](GlowPass* build) {
+    std::fill(arena().FadeTable, arena().FadeTable + 32 * 65536, 0);
+    build();
+    EXPECT_TRUE(std::equal(fade.begin(), fade.end(), arena().FadeTable));
+  });
+}
 
+// Every form of both passes against the reference: over rendered torus
+// frames, and over noisy colours and depths across every run of the ramp and
+// beyond it on both sides, including depths that wrap the 32-bit sum.
+class GlowForms : public Glow {
+ protected:
+  using Start = std::vector<uint16_t>;
+  std::vector<uint16_t> Run(const Start& start, GlowPass* pass) const {
+    std::copy(start.begin(), start.end(), arena().FrameBuffer);
+    pass();
+    return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
+  }
+  void ExpectEveryFormAsReference(const Start& start) const {
+    for (auto forms : {DepthGlowForms(), DepthGlowOpeningForms()}) {
+      const std::vector<uint16_t> want = Run(start, forms.Reference());
+      formtest::ForEachForm(forms, [&](GlowPass* pass) { EXPECT_EQ(Run(start, pass), want); });
+    }
+  }
+};
+
+TEST_F(GlowForms, OverTorusFrames) {
   precalc::BuildTorus(1900, 2601);
   precalc::BuildCameraPath();
   engine3d::SceneTexture = arena().SoftMarbleTexture;
   for (uint32_t i = 0; i < 65536; ++i) arena().SoftMarbleTexture[i] = static_cast<uint16_t>(i * 40503u);
   for (int p = 0; p < engine3d::kScreenPixels; ++p) arena().DissolveMap[p] = static_cast<uint8_t>(p * 7);
   for (uint32_t record : {0u, 90u, 260u}) {
+    SCOPED_TRACE("record " + std::to_string(record));
     engine3d::PathCursor = record;
     DepthOffset = 70000000 - 21000 * static_cast<int32_t>(record);
     GlowOpenThreshold = static_cast<uint8_t>(record);
-    using Pass = void (*)();
-    const Pass passes[][2] = {{DepthGlowReference, DepthGlowFast}, {DepthGlowOpeningReference, DepthGlowOpeningFast}};
-    for (const auto& pass : passes) {
-      std::vector<uint16_t> frames[2];
-      for (int variant = 0; variant < 2; ++variant) {
-        engine3d::ClearZBuffer();
-        engine3d::ClearFrame();
-        engine3d::RenderScene();
-        pass[variant]();
-        frames[variant].assign(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
-      }
-      EXPECT_EQ(frames[0], frames[1]) << "record " << record;
-    }
+    engine3d::ClearZBuffer();
+    engine3d::ClearFrame();
+    engine3d::RenderScene();
+    ExpectEveryFormAsReference(Start(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels));
   }
 }
 
-TEST_F(Glow, LanesMatchTheTables) {
-  // Noisy colours and depths over every run of the ramp and beyond it on
-  // both sides, including depths that wrap the 32-bit sum.
+TEST_F(GlowForms, OverNoise) {
   uint32_t x = 99;
   const auto next = [&] { return x = x * 1103515245u + 12345u; };
   const uint32_t spans[] = {20000, 40000, 2000000000};  // depths within +-span of DepthOffset, wrapping
@@ -160,36 +175,11 @@ TEST_F(Glow, LanesMatchTheTables) {
     arena().ZBuffer[p] = static_cast<int32_t>(static_cast<uint32_t>(DepthOffset) + next() % (2u * span) - span);
     arena().DissolveMap[p] = static_cast<uint8_t>(next() >> 24);
   }
-  const std::vector<uint16_t> start(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
-  const auto run = [&](void (*pass)()) {
-    std::copy(start.begin(), start.end(), arena().FrameBuffer);
-    pass();
-    return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
-  };
-  // The two lane forms where this CPU has them (each says whether it ran).
-  const auto runLanes = [&](bool (*pass)(), bool& ran) {
-    std::copy(start.begin(), start.end(), arena().FrameBuffer);
-    ran = pass();
-    return std::vector<uint16_t>(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
-  };
-  const struct {
-    const char* name;
-    bool (*glow)();
-    bool (*opening)();
-  } laneForms[] = {{"AVX2", DepthGlowLanes, DepthGlowOpeningLanes}, {"AVX-512", DepthGlowWide, DepthGlowOpeningWide}};
+  const Start start(arena().FrameBuffer, arena().FrameBuffer + engine3d::kScreenPixels);
   for (const uint8_t threshold : {0, 77, 255}) {
+    SCOPED_TRACE("threshold " + std::to_string(threshold));
     GlowOpenThreshold = threshold;
-    EXPECT_EQ(run(DepthGlowReference), run(DepthGlowFast));
-    EXPECT_EQ(run(DepthGlowReference), run(DepthGlowTable));
-    EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningFast)) << "threshold " << int{threshold};
-    EXPECT_EQ(run(DepthGlowOpeningReference), run(DepthGlowOpeningTable)) << "threshold " << int{threshold};
-    for (const auto& form : laneForms) {
-      bool ran = false;
-      const std::vector<uint16_t> glow = runLanes(form.glow, ran);
-      if (ran) EXPECT_EQ(run(DepthGlowReference), glow) << form.name;
-      const std::vector<uint16_t> opening = runLanes(form.opening, ran);
-      if (ran) EXPECT_EQ(run(DepthGlowOpeningReference), opening) << form.name << " threshold " << int{threshold};
-    }
+    ExpectEveryFormAsReference(start);
   }
 }
 

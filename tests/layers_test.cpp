@@ -216,18 +216,18 @@ TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
 
 #if defined(__x86_64__)
 // The AVX-512 pieces, 32 or 64 lanes to a call, for the test below.
-HORIZON_LANES512 void WideCombine(const uint16_t* a, const uint16_t* b, uint16_t* sum, uint16_t* mix) {
+HORIZON_TARGET_WIDE void WideCombine(const uint16_t* a, const uint16_t* b, uint16_t* sum, uint16_t* mix) {
   const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
   _mm512_storeu_si512(sum, lanes512::AddSaturate565(x, y));
   _mm512_storeu_si512(mix, lanes512::AverageMix565(x, y));
 }
-HORIZON_LANES512 void WideLookUps(const uint8_t* table, const uint8_t* bytes, uint8_t* looked, const uint16_t* words,
+HORIZON_TARGET_WIDE void WideLookUps(const uint8_t* table, const uint8_t* bytes, uint8_t* looked, const uint16_t* words,
                                   uint16_t* lowLooked) {
   const lanes512::ByteTable t = lanes512::LoadByteTable(table);
   _mm512_storeu_si512(looked, lanes512::LookUpBytes(t, _mm512_loadu_si512(bytes)));
   _mm512_storeu_si512(lowLooked, lanes512::LookUpLowBytes(t, _mm512_loadu_si512(words)));
 }
-HORIZON_LANES512 void WideGather(const uint16_t* texture, const uint16_t* index, uint16_t* texels) {
+HORIZON_TARGET_WIDE void WideGather(const uint16_t* texture, const uint16_t* index, uint16_t* texels) {
   _mm512_storeu_si512(texels, lanes512::GatherTexels(texture, _mm512_loadu_si512(index)));
 }
 
@@ -235,7 +235,7 @@ HORIZON_LANES512 void WideGather(const uint16_t* texture, const uint16_t* index,
 // tables over every index, each half of the table from both kinds of lane;
 // the gathers at both ends of a texture that is exactly 128 KB.
 TEST_F(LayerTest, WideLanesMatchThePlainForms) {
-  if (!lanes512::Available()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, VL, VBMI)";
+  if (!framework::Runs(framework::Tier::Wide)) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, VL, VBMI)";
   std::vector<uint16_t> values;
   for (uint16_t r : {0, 1, 15, 16, 30, 31})
     for (uint16_t g : {0, 1, 31, 32, 62, 63})

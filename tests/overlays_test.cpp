@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "precalc_fixture.h"
+#include "support/forms.h"
 
 namespace video {
 namespace {
@@ -37,7 +38,7 @@ TEST_F(OverlayTest, SpritesLandInPlaceAndZeroIsTransparent) {
 
 // Noisy sprites with runs of zeros over a noisy picture, every build; odd
 // widths leave a pair's tail.
-TEST_F(OverlayTest, FastAndReferenceAgree) {
+TEST_F(OverlayTest, EveryFormLaysAsTheReference) {
   struct Case { int width, height, left, top; };
   const Case cases[] = {{320, 64, 0, 68}, {96, 96, 112, 52}, {17, 5, 303, 235}, {1, 1, 0, 0}};
   std::mt19937 rng(51);
@@ -47,14 +48,12 @@ TEST_F(OverlayTest, FastAndReferenceAgree) {
     Noise(arena().FrameBuffer, 76800, 52);
     reference::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    std::vector<void (*)(const uint16_t*, int, int, int, int)> forms = {fast::OverlayLanes, fast::OverlayPairs,
-                                                                        fast::Overlay};
-    if (fast::HaveOverlayWide()) forms.push_back(fast::OverlayWide);  // where the CPU has AVX-512
-    for (auto overlay : forms) {
+    formtest::ForEachForm(OverlayForms(), [&](OverlayLoop* overlay) {
       Noise(arena().FrameBuffer, 76800, 52);
       overlay(sprite.data(), c.width, c.height, c.left, c.top);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
-    }
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

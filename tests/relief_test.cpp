@@ -7,6 +7,7 @@
 #include "support/arena.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
+#include "support/forms.h"
 
 namespace parts {
 namespace {
@@ -105,7 +106,7 @@ TEST_F(ReliefTables, ShadeAddsTheLightFoundThroughTheTable) {
   EXPECT_EQ(LightOffsetAt(0), 15596);
 }
 
-TEST_F(ReliefTables, FastShadingMatchesReference) {
+TEST_F(ReliefTables, EveryFormShadesAsTheReference) {
   // Noisy tables: every entry, carry and clamp case occurs somewhere.
   const framework::WorkArena& a = framework::gArena;
   uint32_t x = 12345;
@@ -118,15 +119,13 @@ TEST_F(ReliefTables, FastShadingMatchesReference) {
     LightOffset = offset;
     reference::ShadeRelief();
     std::memcpy(expected.data(), a.FrameBuffer, expected.size() * 2);
-    std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
-    fast::ShadeRelief();
-    ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
-    if (!wide::Available()) continue;
-    std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
-    wide::ShadeRelief();
-    ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "wide, offset " << offset;
+    formtest::ForEachForm(ShadeReliefForms(), [&](ShadePass* shade) {
+      std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
+      shade();
+      ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
+    });
+    if (HasFatalFailure()) return;
   }
-  if (!wide::Available()) GTEST_SKIP() << "no AVX-512 here: the wide path was not compared";
 }
 
 }  // namespace

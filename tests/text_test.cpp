@@ -7,6 +7,7 @@
 
 #include "data/artwork.h"
 #include "precalc_fixture.h"
+#include "support/forms.h"
 
 namespace precalc {
 namespace {
@@ -103,7 +104,7 @@ TEST_F(TextTest, TheProgramFontDrawsItsInkWhite) {
 // Every build over a noisy picture: the program's font and a noisy one,
 // strings with blanks and bytes outside the font, glyphs inside the picture
 // and reaching out of it on every side.
-TEST_F(TextTest, FastAndReferenceAgree) {
+TEST_F(TextTest, EveryFormDrawsAsTheReference) {
   std::mt19937 rng(33);
   std::vector<uint8_t> noisyFont(font_.size());
   for (auto& v : noisyFont) v = static_cast<uint8_t>(rng() % 2 ? rng() : 0);
@@ -117,17 +118,15 @@ TEST_F(TextTest, FastAndReferenceAgree) {
         TextX = c.x;
         TextY = c.y;
         Noise(arena().FrameBuffer, 76800, 34);
-        inverted ? reference::DrawTextInverted(font) : reference::DrawText(font);
+        const framework::Forms<TextLoop> forms = inverted ? TextInvertedForms() : TextForms();
+        forms.Reference()(font);
         const std::vector<uint16_t> want = Picture();
-        std::vector<void (*)(const uint8_t*)> forms = {inverted ? fast::DrawTextInvertedLanes : fast::DrawTextLanes,
-                                                       inverted ? fast::DrawTextInvertedInk : fast::DrawTextInk,
-                                                       inverted ? fast::DrawTextInverted : fast::DrawText};
-        if (fast::HaveTextWide()) forms.push_back(inverted ? fast::DrawTextInvertedWide : fast::DrawTextWide);
-        for (auto draw : forms) {
+        formtest::ForEachForm(forms, [&](TextLoop* draw) {
           Noise(arena().FrameBuffer, 76800, 34);
           draw(font);
           ASSERT_EQ(Picture(), want) << c.s << " at " << c.x << "," << c.y << (inverted ? " inverted" : "");
-        }
+        });
+        if (HasFatalFailure()) return;
       }
 }
 

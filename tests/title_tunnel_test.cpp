@@ -9,6 +9,7 @@
 #include "data/artwork.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/pixel.h"
+#include "support/forms.h"
 #include "tunnel_fixture.h"
 #include "video/overlays.h"
 
@@ -33,7 +34,7 @@ class TitleTunnelTest : public tunnel_test::TunnelTest {
   static bool EmblemOn(const tunnel_test::Shown& s) { return s.picture[320 * 60 + 150] == kEmblem; }
   // The fast forms over noisy maps and textures, which saturate every field of
   // both pixels of a pair, against the reference frame by frame.
-  void ExpectFramesAsReference(void (*draw)(uint16_t*)) {
+  void ExpectFramesAsReference(TitleTunnelLoop* draw) {
     uint16_t* fb = arena().FrameBuffer;
     std::vector<uint16_t> want(tunnel_test::kPicture);
     for (int state = 0; state < 6; ++state) {
@@ -64,8 +65,7 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   precalc::PhaseV = 0;  // keeps u at 0 + Sine63[0] = 0
   for (uint8_t phaseU : {0, 37, 250}) {
     precalc::PhaseU = phaseU;
-    for (auto draw : {reference::DrawTitleTunnel, fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs,
-                      fast::HaveTitleTunnelWide() ? fast::DrawTitleTunnelWide : fast::DrawTitleTunnelStrips}) {
+    formtest::ForEachForm(TitleTunnelForms(), [&](TitleTunnelLoop* draw) {
       std::fill(a.FrameBuffer, a.FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
       draw(a.FrameBuffer);
       for (int p = 0; p < tunnel_test::kPicture; ++p) {
@@ -76,23 +76,12 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
         ASSERT_EQ((px >> 5) & 0xFF, static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(w + phaseU)]))
             << "pixel " << p << " (row " << p / 320 << ", column " << p % 320 << ")";
       }
-    }
+    });
   }
 }
 
-// The portable forms: the strips of the vector builds, the pairs of the DOS
-// build, and the one this build chooses.
-TEST_F(TitleTunnelTest, FastAndReferenceDrawTheSameFrames) {
-  for (auto draw : {fast::DrawTitleTunnelStrips, fast::DrawTitleTunnelPairs, fast::DrawTitleTunnel}) {
-    ExpectFramesAsReference(draw);
-    if (HasFatalFailure()) return;
-  }
-}
-
-// The AVX-512 form, where this CPU has it.
-TEST_F(TitleTunnelTest, WideAndReferenceDrawTheSameFrames) {
-  if (!fast::HaveTitleTunnelWide()) GTEST_SKIP() << "no AVX-512 (F, BW, VL, VBMI) on this CPU";
-  ExpectFramesAsReference(fast::DrawTitleTunnelWide);
+TEST_F(TitleTunnelTest, EveryFormDrawsTheReferenceFrames) {
+  formtest::ForEachForm(TitleTunnelForms(), [&](TitleTunnelLoop* draw) { ExpectFramesAsReference(draw); });
 }
 
 // Orders 0, 0, 3, 4, 4, 5...: the banner, the emblem from the frame after order

@@ -7,6 +7,7 @@
 #include "framework/frame.h"
 #include "platform/machine.h"
 #include "precalc_fixture.h"
+#include "support/forms.h"
 #include "video/present.h"
 
 namespace video {
@@ -144,18 +145,10 @@ TEST_F(DissolveTest, ResetStartsANewOpening) {
   EXPECT_EQ(OpenPixelCount, 64000u) << "the pixel counts are the parts' own";
 }
 
-// The lanes, the quads and the wide form (where the CPU has it), on a noisy map (neighbours unalike) and on one of
-// short runs (whole quads kept or blackened), across the thresholds where the
-// quads' arithmetic changes form (127/128) and the counts of a block's tail.
-TEST_F(DissolveTest, FastAndReferenceAgree) {
-  struct Form {
-    void (*out)();
-    void (*in)();
-  };
-  std::vector<Form> forms = {{fast::DissolveOutLanes, fast::DissolveInLanes},
-                             {fast::DissolveOutQuads, fast::DissolveInQuads},
-                             {fast::DissolveOut, fast::DissolveIn}};
-  if (fast::HaveDissolveWide()) forms.push_back({fast::DissolveOutWide, fast::DissolveInWide});
+// Every form, on a noisy map (neighbours unalike) and on one of short runs
+// (whole quads kept or blackened), across the thresholds where the quads'
+// arithmetic changes form (127/128) and the counts of a block's tail.
+TEST_F(DissolveTest, EveryFormBlackensAsTheReference) {
   for (int runs = 0; runs < 2; ++runs) {
     if (runs) for (uint32_t p = 0; p < kPixels; ++p) arena().DissolveMap[p] = static_cast<uint8_t>((p / 7) * 13 % 256);
     else Noise(reinterpret_cast<uint16_t*>(arena().DissolveMap), kPixels / 2, 41);
@@ -163,17 +156,17 @@ TEST_F(DissolveTest, FastAndReferenceAgree) {
       for (uint32_t count : {64000u, 76800u, 0u, 3u, 15u, 17u, 12345u, 90000u}) {  // blocks of 16 or 4 and a tail
         OpenThreshold = CloseThreshold = t;
         OpenPixelCount = ClosePixelCount = count;
-        for (int closing = 0; closing < 2; ++closing) {
+        for (const auto forms : {DissolveOutForms(), DissolveInForms()}) {
           Noise(arena().FrameBuffer, kPixels, 42);
-          closing ? reference::DissolveOut() : reference::DissolveIn();
+          forms.Reference()();
           const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + kPixels);
-          for (const Form& form : forms) {
+          formtest::ForEachForm(forms, [&](DissolvePass* pass) {
             Noise(arena().FrameBuffer, kPixels, 42);
-            closing ? form.out() : form.in();
+            pass();
             ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
-                << "map " << runs << ", threshold " << t << ", count " << count << ", closing " << closing
-                << ", form " << (&form - forms.data());
-          }
+                << "map " << runs << ", threshold " << t << ", count " << count;
+          });
+          if (HasFatalFailure()) return;
         }
       }
     }

@@ -2,16 +2,10 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define HORIZON_GLOW_AVX2 1
-#else
-#define HORIZON_GLOW_AVX2 0
-#endif
-
 #include "engine3d/fixed.h"
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
+#include "framework/forms.h"
 #include "framework/work_arena.h"
 
 namespace parts {
@@ -76,7 +70,7 @@ void BuildFadeTableReference() {
 
 // Each field maps on its own, so a level is 32 x 64 runs of 32 entries that
 // differ only in blue.
-void BuildFadeTableFast() {
+void BuildFadeTableRuns() {
   uint16_t* t = gArena.FadeTable;
   for (int level = 0; level < kFadeLevels; ++level) {
     uint16_t red[32], green[64], blue[32];
@@ -136,9 +130,24 @@ struct FadeRows {
 
 // The level is read only for the pixels it changes: a black pixel stays black.
 void DepthGlowTable() {
-#if defined(__i386__) && defined(__GNUC__)
-  // The i486 (the DOS program): the compiler's allocation of the loop below
-  // keeps the picture, the ramp and the fade rows on the stack and takes 22
+  uint16_t* f = gArena.FrameBuffer;
+  const int32_t* radial = gArena.RadialTable;
+  const int32_t* depth = gArena.ZBuffer;
+  const uint8_t* ramp = gArena.GlowRamp;
+  const FadeRows fade;
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
+  for (int32_t p = 0; p < kPixels; ++p) {
+    const uint16_t c = f[p];
+    if (c == 0) continue;
+    const uint32_t g = offset - static_cast<uint32_t>(radial[p]) - static_cast<uint32_t>(depth[p]);
+    f[p] = fade.row[RampLevel(g, ramp)][c];
+  }
+}
+
+#if HORIZON_FORMS_I386
+void DepthGlowTableI386() {
+  // The table loop above, written out for the i486: the compiler's allocation
+  // of its loop  // keeps the picture, the ramp and the fade rows on the stack and takes 22
   // instructions a lit pixel; held in registers (the offset and the table's
   // base read as operands) it takes 15. The level's row lies level << 17
   // bytes into FadeTable.
@@ -180,21 +189,8 @@ void DepthGlowTable() {
         [depth] "D"(gArena.ZBuffer + kPixels), [ramp] "d"(gArena.GlowRamp), [offset] "m"(offset), [fade] "m"(fade),
         [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1), [far] "i"(uint32_t{kFarLevel})
       : "cc", "memory");
-#else
-  uint16_t* f = gArena.FrameBuffer;
-  const int32_t* radial = gArena.RadialTable;
-  const int32_t* depth = gArena.ZBuffer;
-  const uint8_t* ramp = gArena.GlowRamp;
-  const FadeRows fade;
-  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
-  for (int32_t p = 0; p < kPixels; ++p) {
-    const uint16_t c = f[p];
-    if (c == 0) continue;
-    const uint32_t g = offset - static_cast<uint32_t>(radial[p]) - static_cast<uint32_t>(depth[p]);
-    f[p] = fade.row[RampLevel(g, ramp)][c];
-  }
-#endif
 }
+#endif
 
 void DepthGlowOpeningTable() {
   uint16_t* f = gArena.FrameBuffer;
@@ -219,7 +215,7 @@ void DepthGlowOpeningTable() {
 
 namespace {
 
-#if HORIZON_GLOW_AVX2
+#if HORIZON_FORMS_X86_64
 // The ramp and the fade table as arithmetic on sixteen 16-bit lanes: both
 // tables are built once and only read, so the level and the faded colour
 // follow from the rules that built them. A pixel whose DissolveMap value is
@@ -238,7 +234,7 @@ namespace {
 }
 
 template <bool kOpening>
-[[gnu::target("avx2")]] void GlowAvx2(uint8_t threshold) {
+HORIZON_TARGET_AVX2 void GlowAvx2(uint8_t threshold) {
   uint16_t* f = gArena.FrameBuffer;
   const int32_t* radial = gArena.RadialTable;
   const int32_t* depth = gArena.ZBuffer;
@@ -281,15 +277,12 @@ template <bool kOpening>
   }
 }
 
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
-
 // The same rules on 32 lanes where the CPU has AVX-512 (BW for the 16-bit
 // lanes): the comparisons give masks, which pick the darkening or the
 // brightening and blacken, in place of the blends.
 // (The all-lanes masked forms of max and permute: GCC 12's plain ones read
 // an undefined vector and warn.)
-#define HORIZON_GLOW_WIDE [[gnu::target("avx512f,avx512bw,avx512vl")]]
-HORIZON_GLOW_WIDE inline __m512i GlowValuesWide(const int32_t* radial, const int32_t* depth, __m512i offset) {
+HORIZON_TARGET_WIDE_INLINE __m512i GlowValuesWide(const int32_t* radial, const int32_t* depth, __m512i offset) {
   const __m512i s = _mm512_sub_epi32(_mm512_add_epi32(_mm512_loadu_si512(radial), _mm512_loadu_si512(depth)), offset);
   const __m512i zero = _mm512_setzero_si512();
   const __m512i held = _mm512_maskz_max_epi32(0xffff, s, _mm512_set1_epi32(-13500));
@@ -297,7 +290,7 @@ HORIZON_GLOW_WIDE inline __m512i GlowValuesWide(const int32_t* radial, const int
 }
 
 template <bool kOpening>
-HORIZON_GLOW_WIDE void GlowWide(uint8_t threshold) {
+HORIZON_TARGET_WIDE void GlowWide(uint8_t threshold) {
   uint16_t* f = gArena.FrameBuffer;
   const int32_t* radial = gArena.RadialTable;
   const int32_t* depth = gArena.ZBuffer;
@@ -337,70 +330,59 @@ HORIZON_GLOW_WIDE void GlowWide(uint8_t threshold) {
   }
 }
 
-const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                         __builtin_cpu_supports("avx512vl");
+void DepthGlowAvx2() { GlowAvx2<false>(255); }
+void DepthGlowOpeningAvx2() { GlowAvx2<true>(GlowOpenThreshold); }
+void DepthGlowWide() { GlowWide<false>(255); }
+void DepthGlowOpeningWide() { GlowWide<true>(GlowOpenThreshold); }
 #endif
-
-}  // namespace
-
-bool DepthGlowLanes() {
-#if HORIZON_GLOW_AVX2
-  if (kHaveAvx2) {
-    GlowAvx2<false>(255);
-    return true;
-  }
-#endif
-  return false;
-}
-
-bool DepthGlowOpeningLanes() {
-#if HORIZON_GLOW_AVX2
-  if (kHaveAvx2) {
-    GlowAvx2<true>(GlowOpenThreshold);
-    return true;
-  }
-#endif
-  return false;
-}
-
-bool DepthGlowWide() {
-#if HORIZON_GLOW_AVX2
-  if (kHaveAvx512) {
-    GlowWide<false>(255);
-    return true;
-  }
-#endif
-  return false;
-}
-
-bool DepthGlowOpeningWide() {
-#if HORIZON_GLOW_AVX2
-  if (kHaveAvx512) {
-    GlowWide<true>(GlowOpenThreshold);
-    return true;
-  }
-#endif
-  return false;
-}
 
 // Where the CPU has AVX-512 or AVX2 the lanes win; elsewhere (the i486, the
 // browser) a table read per pixel costs less than the arithmetic.
-void DepthGlowFast() {
-  if (!DepthGlowWide() && !DepthGlowLanes()) DepthGlowTable();
-}
-
-void DepthGlowOpeningFast() {
-  if (!DepthGlowOpeningWide() && !DepthGlowOpeningLanes()) DepthGlowOpeningTable();
-}
-
-#ifdef HORIZON_REFERENCE
-void BuildFadeTable() { BuildFadeTableReference(); }
-void DepthGlow() { DepthGlowReference(); }
-void DepthGlowOpening() { DepthGlowOpeningReference(); }
-#else
-void BuildFadeTable() { BuildFadeTableFast(); }
-void DepthGlow() { DepthGlowFast(); }
-void DepthGlowOpening() { DepthGlowOpeningFast(); }
+constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
+    {"reference", framework::Tier::Reference, DepthGlowReference},
+#if HORIZON_FORMS_I386
+    {"table, i486 assembly", framework::Tier::I386, DepthGlowTableI386},
 #endif
+    {"table", framework::Tier::Portable, DepthGlowTable},
+#if HORIZON_FORMS_X86_64
+    {"AVX2", framework::Tier::Avx2, DepthGlowAvx2},
+    {"AVX-512", framework::Tier::Wide, DepthGlowWide},
+#endif
+};
+
+constexpr framework::Form<GlowPass> kDepthGlowOpeningForms[] = {
+    {"reference", framework::Tier::Reference, DepthGlowOpeningReference},
+    {"table", framework::Tier::Portable, DepthGlowOpeningTable},
+#if HORIZON_FORMS_X86_64
+    {"AVX2", framework::Tier::Avx2, DepthGlowOpeningAvx2},
+    {"AVX-512", framework::Tier::Wide, DepthGlowOpeningWide},
+#endif
+};
+
+constexpr framework::Form<GlowPass> kBuildFadeTableForms[] = {
+    {"reference", framework::Tier::Reference, BuildFadeTableReference},
+    {"runs of blue", framework::Tier::Portable, BuildFadeTableRuns},
+};
+
+}  // namespace
+
+framework::Forms<GlowPass> DepthGlowForms() { return framework::FormsOf(kDepthGlowForms); }
+framework::Forms<GlowPass> DepthGlowOpeningForms() { return framework::FormsOf(kDepthGlowOpeningForms); }
+framework::Forms<GlowPass> BuildFadeTableForms() { return framework::FormsOf(kBuildFadeTableForms); }
+
+void BuildFadeTable() {
+  static GlowPass* const build = framework::Chosen(framework::FormsOf(kBuildFadeTableForms));
+  build();
+}
+
+void DepthGlow() {
+  static GlowPass* const glow = framework::Chosen(framework::FormsOf(kDepthGlowForms));
+  glow();
+}
+
+void DepthGlowOpening() {
+  static GlowPass* const glow = framework::Chosen(framework::FormsOf(kDepthGlowOpeningForms));
+  glow();
+}
 
 }  // namespace parts

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace parts {
 
 inline constexpr uint32_t kGlowRampEntries = 100500;
@@ -25,26 +27,14 @@ void DepthGlow();
 // DepthGlow, with the pixels that the opening dissolve has not reached black.
 void DepthGlowOpening();
 
-// The two builds of the loops, by name for the comparison test and the
-// benchmark; the plain names use the fast ones unless the build asks for the
-// reference.
+// The loops' forms (framework/forms.h), for their tests and benchmark; the
+// plain names above run the chosen ones.
+using GlowPass = void();
+framework::Forms<GlowPass> BuildFadeTableForms();
+framework::Forms<GlowPass> DepthGlowForms();
+framework::Forms<GlowPass> DepthGlowOpeningForms();
 void BuildFadeTableReference();
-void BuildFadeTableFast();
 void DepthGlowReference();
-void DepthGlowFast();
 void DepthGlowOpeningReference();
-void DepthGlowOpeningFast();
-// The fast loops' two forms: per pixel through the tables, or the tables'
-// rules worked out on 16-bit lanes where the CPU has AVX2 (the Lanes forms
-// return false, having done nothing, where it has not); the fast names take
-// the lanes when they can.
-void DepthGlowTable();
-void DepthGlowOpeningTable();
-bool DepthGlowLanes();
-bool DepthGlowOpeningLanes();
-// The lanes' rules on 32 lanes at a time where the CPU has AVX-512 (false,
-// having done nothing, elsewhere); the fast names take these first.
-bool DepthGlowWide();
-bool DepthGlowOpeningWide();
 
 }  // namespace parts

@@ -90,14 +90,12 @@ void ShadeRelief() {
 
 }  // namespace fast
 
+#if HORIZON_FORMS_X86_64
 namespace wide {
-
-#if defined(__x86_64__)
-bool Available() { return precalc::lanes512::Available(); }
 
 // Thirty-two pixels a step: the light texels by the hardware gathers, then
 // the saturating add of the fast path's rows on 16-bit lanes.
-HORIZON_LANES512 void ShadeRelief() {
+HORIZON_TARGET_WIDE void ShadeRelief() {
   namespace lanes = precalc::lanes512;
   const framework::WorkArena& a = framework::gArena;
   const __m512i offset = _mm512_set1_epi16(static_cast<int16_t>(LightOffset));
@@ -108,20 +106,25 @@ HORIZON_LANES512 void ShadeRelief() {
     _mm512_storeu_si512(a.FrameBuffer + p, lanes::AddSaturate565(_mm512_loadu_si512(a.ReliefTexture + p), light));
   }
 }
-#else
-bool Available() { return false; }
-void ShadeRelief() { fast::ShadeRelief(); }
-#endif
 
 }  // namespace wide
+#endif
+
+namespace {
+constexpr framework::Form<ShadePass> kShadeReliefForms[] = {
+    {"reference", framework::Tier::Reference, reference::ShadeRelief},
+    {"rows", framework::Tier::Portable, fast::ShadeRelief},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, wide::ShadeRelief},
+#endif
+};
+}  // namespace
+
+framework::Forms<ShadePass> ShadeReliefForms() { return framework::FormsOf(kShadeReliefForms); }
 
 void ShadeRelief() {
-#if defined(HORIZON_REFERENCE)
-  reference::ShadeRelief();
-#else
-  if (wide::Available()) return wide::ShadeRelief();
-  fast::ShadeRelief();
-#endif
+  static ShadePass* const shade = framework::Chosen(framework::FormsOf(kShadeReliefForms));
+  shade();
 }
 
 uint16_t LightOffsetAt(int32_t t) {

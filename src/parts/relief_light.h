@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace parts {
 
 inline constexpr uint32_t kReliefDivisor = 41943;  // music clock counts per step, about 35 ms
@@ -15,20 +17,20 @@ void BuildBumpTable();
 void BuildLightMap(const uint8_t* ball);
 // The 320x200 picture: texture plus the light found through the table.
 void ShadeRelief();
-// Both builds of the shading loop, for the comparison test and the
-// benchmark; ShadeRelief uses one of them, chosen by HORIZON_REFERENCE
-// (and the CPU).
+// The shading loop's forms (framework/forms.h), for its test and benchmark.
+using ShadePass = void();
+framework::Forms<ShadePass> ShadeReliefForms();
 namespace reference {
 void ShadeRelief();  // per pixel as the algorithm reads
 }
 namespace fast {
 void ShadeRelief();  // a row's light texels gathered first, then added lane-wise
 }
-// Where the CPU has AVX-512 (precalc/lanes512.h), ShadeRelief takes this one.
+#if HORIZON_FORMS_X86_64
 namespace wide {
-bool Available();
 void ShadeRelief();  // thirty-two pixels a step, the texels by vector gathers
 }
+#endif
 // LightOffset for scene time t.
 uint16_t LightOffsetAt(int32_t t);
 // PartIndex 14 and 21: until the song reaches the part's own order.

@@ -3,6 +3,7 @@
 // inverted title; from order 5 the background alone dissolves to black.
 #include <cstring>
 
+#include "framework/forms.h"
 #include "framework/work_arena.h"
 #include "parts/parts.h"
 #include "parts/tunnel_cycle.h"
@@ -78,25 +79,49 @@ struct Warps {
 // One pass of pixel pairs for CPUs without a vector unit (the DOS program):
 // per pixel a disc texel, a map entry, two table reads for the warps and a
 // marble texel; per pair one saturating add on 32 bits and one store.
+// Maps and textures are read from the arena's base at fixed offsets, so
+// that one register serves them all (the i486 has seven).
+namespace {
+using framework::Buffer;
+using framework::BufferOffset;
+constexpr uint32_t kTunnel = BufferOffset(Buffer::SmallMaps);
+constexpr uint32_t kDisc = kTunnel + framework::kSmallDiscMapOffset;
+constexpr uint32_t kMarble = BufferOffset(Buffer::MarbleTexture);
+constexpr uint32_t kNebula = BufferOffset(Buffer::NebulaTexture);
+}  // namespace
+
 void DrawTitleTunnelPairs(uint16_t* fb) {
-  // Maps and textures are read from the arena's base at fixed offsets, so
-  // that one register serves them all (the i486 has seven).
-  using framework::Buffer;
-  using framework::BufferOffset;
   const uint8_t* base = framework::gArena.base;
-  constexpr uint32_t kTunnel = BufferOffset(Buffer::SmallMaps);
-  constexpr uint32_t kDisc = kTunnel + framework::kSmallDiscMapOffset;
-  constexpr uint32_t kMarble = BufferOffset(Buffer::MarbleTexture);
-  constexpr uint32_t kNebula = BufferOffset(Buffer::NebulaTexture);
   auto word = [base](uint32_t offset) {
     uint16_t v;
     std::memcpy(&v, base + offset, sizeof v);
     return static_cast<uint32_t>(v);
   };
   const uint16_t phase = PhaseWord();
-#if defined(__i386__) && defined(__GNUC__) && !defined(__PIC__)
-  // The i486 (the DOS program), written out: the compiler's allocation of the
-  // loop below spills the phase, w and the low sum and zero-extends every
+  Warps warps;
+  warps.Fill();
+  const uint32_t* rowWarp = warps.row;
+  const uint32_t* columnWarp = warps.column;
+
+  uint32_t w = 0;  // low byte of the previous pixel's disc texel; 0 before the first pixel
+  for (uint32_t p = 0; p < kPixels; p += 2) {
+    const uint32_t b0 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p) + phase));
+    const uint32_t b1 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p + 2) + phase));
+    const uint32_t e0 = word(kTunnel + 2 * p), e1 = word(kTunnel + 2 * p + 2);
+    const uint32_t a0 = word(kMarble + 2 * static_cast<uint16_t>(e0 + columnWarp[e0 & 0xFFu] + rowWarp[w]));
+    const uint32_t a1 = word(kMarble + 2 * static_cast<uint16_t>(e1 + columnWarp[e1 & 0xFFu] + rowWarp[b0 & 0xFFu]));
+    w = b1 & 0xFFu;
+    const uint32_t pair = precalc::AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
+    std::memcpy(fb + p, &pair, sizeof pair);
+  }
+}
+
+#if HORIZON_FORMS_I386
+void DrawTitleTunnelPairsI386(uint16_t* fb) {
+  const uint8_t* base = framework::gArena.base;
+  const uint16_t phase = PhaseWord();
+  // The pairs above, written out for the i486: the compiler's allocation of
+  // their loop spills the phase, w and the low sum and zero-extends every
   // texel by two instructions, some 67 a pair against 51 here. Six registers:
   // the arena's base, one index counting the pairs' bytes up to zero, the
   // pair of disc texels (b), the pair of marble texels (a) and two more; the
@@ -168,26 +193,8 @@ void DrawTitleTunnelPairs(uint16_t* fb) {
         [disc2] "i"(kDisc + 2 * kPixels + 2), [tun] "i"(kTunnel + 2 * kPixels), [tun2] "i"(kTunnel + 2 * kPixels + 2),
         [neb] "i"(kNebula), [mar] "i"(kMarble), [col] "i"(warps.column), [row] "i"(warps.row)
       : "cc", "memory");
-  (void)word;
-#else
-  Warps warps;
-  warps.Fill();
-  const uint32_t* rowWarp = warps.row;
-  const uint32_t* columnWarp = warps.column;
-
-  uint32_t w = 0;  // low byte of the previous pixel's disc texel; 0 before the first pixel
-  for (uint32_t p = 0; p < kPixels; p += 2) {
-    const uint32_t b0 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p) + phase));
-    const uint32_t b1 = word(kNebula + 2 * static_cast<uint16_t>(word(kDisc + 2 * p + 2) + phase));
-    const uint32_t e0 = word(kTunnel + 2 * p), e1 = word(kTunnel + 2 * p + 2);
-    const uint32_t a0 = word(kMarble + 2 * static_cast<uint16_t>(e0 + columnWarp[e0 & 0xFFu] + rowWarp[w]));
-    const uint32_t a1 = word(kMarble + 2 * static_cast<uint16_t>(e1 + columnWarp[e1 & 0xFFu] + rowWarp[b0 & 0xFFu]));
-    w = b1 & 0xFFu;
-    const uint32_t pair = precalc::AddSaturatePair(a0 | a1 << 16, b0 | b1 << 16);
-    std::memcpy(fb + p, &pair, sizeof pair);
-  }
-#endif
 }
+#endif
 
 // As the layers: in strips of columns, so that the marble texels of a row
 // are still cached for the next (the warp by w scatters them over some 50
@@ -234,26 +241,26 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
 // The strips lean on the compiler's 16-byte lanes for the saturating add;
 // without a vector unit (the i486 of the DOS program) the pairs cost less.
 // AVX-512 with byte permutes takes the warps 32 pixels at a time.
-void DrawTitleTunnel(uint16_t* fb) {
-#if defined(__x86_64__)
-  if (HaveTitleTunnelWide()) DrawTitleTunnelWide(fb);
-  else DrawTitleTunnelStrips(fb);
-#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-  DrawTitleTunnelStrips(fb);
-#else
-  DrawTitleTunnelPairs(fb);
+constexpr framework::Form<TitleTunnelLoop> kTitleTunnelForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawTitleTunnel},
+    {"strips", framework::Tier::Portable, DrawTitleTunnelStrips},
+#if HORIZON_FORMS_I386
+    {"pairs, i486 assembly", framework::Tier::I386, DrawTitleTunnelPairsI386},
 #endif
-}
+    {"pairs", framework::Tier::I386, DrawTitleTunnelPairs},
+#if HORIZON_FORMS_X86_64
+    {"strips, AVX-512", framework::Tier::Wide, DrawTitleTunnelWide},
+#endif
+};
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
+framework::Forms<TitleTunnelLoop> TitleTunnelForms() { return framework::FormsOf(fast::kTitleTunnelForms); }
 
-void DrawTitleTunnel() { impl::DrawTitleTunnel(framework::gArena.FrameBuffer); }
+void DrawTitleTunnel() {
+  static TitleTunnelLoop* const draw = framework::Chosen(framework::FormsOf(fast::kTitleTunnelForms));
+  draw(framework::gArena.FrameBuffer);
+}
 
 void RunTitleTunnel(TunnelCycle& cycle) {
   cycle.Start(true);

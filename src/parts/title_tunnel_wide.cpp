@@ -2,7 +2,7 @@
 // (checked at start-up): the strips' order, 32 pixels to a vector.
 #include "parts/tunnel_parts.h"
 
-#if defined(__x86_64__)
+#if HORIZON_FORMS_X86_64
 #include <cstring>
 
 #include "framework/work_arena.h"
@@ -41,7 +41,7 @@ struct Frame {
   uint16_t phase;
 };
 
-HORIZON_LANES512_INLINE void Prepare(Frame& f) {
+HORIZON_TARGET_WIDE_INLINE void Prepare(Frame& f) {
   f.phase = static_cast<uint16_t>(precalc::PhaseV << 8 | precalc::PhaseU);
   // The column warp: u -> u + Sine63[u + PhaseV]; the row warp's term by the
   // low byte of the previous disc texel (w is its low five bits, and vpermb
@@ -65,7 +65,7 @@ HORIZON_LANES512_INLINE void Prepare(Frame& f) {
 // The marble indices of 32 pixels: map entries e with u warped by the column
 // table and v by the row term of each pixel's left neighbour's disc texel
 // (b's lanes after `last`'s top lane), modulo 256.
-HORIZON_LANES512_INLINE __m512i MarbleIndex(const Frame& f, __m512i e, __m512i last, __m512i b) {
+HORIZON_TARGET_WIDE_INLINE __m512i MarbleIndex(const Frame& f, __m512i e, __m512i last, __m512i b) {
   constexpr __mmask64 kHigh = 0xAAAAAAAAAAAAAAAAull;
   const __m512i w = _mm512_permutex2var_epi8(last, f.shift, b);
   const __m512i v = _mm512_maskz_permutexvar_epi8(kHigh, w, f.rowWarp);
@@ -84,7 +84,7 @@ static_assert(kWidth % kStrip == 0 && kStrip % kLanes == 0);
 constexpr int kBatchRows = 8;
 constexpr int kBatch = kBatchRows * kStrip;
 
-HORIZON_LANES512 void DrawWide(uint16_t* fb) {
+HORIZON_TARGET_WIDE void DrawWide(uint16_t* fb) {
   const framework::WorkArena& arena = framework::gArena;
   const uint16_t* tunnel = arena.SmallTunnelMap;
   const uint16_t* disc = arena.SmallDiscMap;
@@ -132,20 +132,9 @@ HORIZON_LANES512 void DrawWide(uint16_t* fb) {
 
 }  // namespace
 
-bool HaveTitleTunnelWide() { return precalc::lanes512::Available(); }
-
 void DrawTitleTunnelWide(uint16_t* fb) { DrawWide(fb); }
 
 }  // namespace fast
 }  // namespace parts
 
-#else
-
-namespace parts {
-namespace fast {
-bool HaveTitleTunnelWide() { return false; }
-void DrawTitleTunnelWide(uint16_t* fb) { DrawTitleTunnelStrips(fb); }
-}  // namespace fast
-}  // namespace parts
-
-#endif
+#endif  // HORIZON_FORMS_X86_64

@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace parts {
 
 // --- pacing: MusicClock counts per animation step ---
@@ -35,6 +37,9 @@ inline constexpr uint8_t kTitleEndOrder = 5;
 // of the left neighbour's disc texel, added to NebulaTexture through
 // SmallDiscMap scrolled by the phase word; rows 0..199 of FrameBuffer.
 void DrawTitleTunnel();
+// The background loop's forms (fb: the 320x200 picture), for its test and benchmark.
+using TitleTunnelLoop = void(uint16_t* fb);
+framework::Forms<TitleTunnelLoop> TitleTunnelForms();
 // The closing threshold grows by this much per frame: (11 * steps) mod 256.
 constexpr uint32_t TitleCloseStep(uint32_t steps) { return (11u * steps) & 0xFFu; }
 
@@ -71,15 +76,16 @@ namespace fast {
 // texels of a strip's row gathered ahead of its marble texels, then added
 // lane-wise.
 void DrawTitleTunnelStrips(uint16_t* fb);
-// The same tables in one pass of pixel pairs, added on 32 bits.
+// The same tables in one pass of pixel pairs, added on 32 bits; and the
+// same pass written out for the i486.
 void DrawTitleTunnelPairs(uint16_t* fb);
-// The strips 32 pixels to a vector, for x86-64 CPUs with AVX-512 (F, BW, VL
-// and VBMI); elsewhere the strips themselves.
+#if HORIZON_FORMS_I386
+void DrawTitleTunnelPairsI386(uint16_t* fb);
+#endif
+#if HORIZON_FORMS_X86_64
+// The strips 32 pixels to a vector, with AVX-512.
 void DrawTitleTunnelWide(uint16_t* fb);
-bool HaveTitleTunnelWide();  // this CPU runs the wide form
-// The one of them this CPU runs fastest: the wide form where it can, the
-// strips where the compiler has vector lanes, the pairs elsewhere.
-void DrawTitleTunnel(uint16_t* fb);
+#endif
 // Row by row from a row pointer into the table, one entry per 32-bit read
 // and a store per pixel.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,

@@ -4,34 +4,24 @@
 // indices ahead, scalar reads from an index buffer beat the gathers on Zen 4:
 // the tunnel layers and the title tunnel read theirs so.)
 //
-// Everything here is compiled for AVX-512 (F, BW, VL, VBMI) whatever the
-// build's own flags, so it may only run where Available() says the CPU has
-// those features: call it from a function marked HORIZON_LANES512 (which the
-// helpers then inline into) and choose that function at run time. Other
-// builds (the i386 of the DOS program, wasm32) see nothing of this file.
+// Everything here is of the Wide tier (framework/forms.h): compiled for
+// AVX-512 whatever the build's own flags, so call it from a function marked
+// HORIZON_TARGET_WIDE (which the helpers then inline into), listed as a Wide
+// form. Other builds (the i386 of the DOS program, wasm32) see nothing of
+// this file.
 #pragma once
 
-#if defined(__x86_64__)
-#include <immintrin.h>
+#include "framework/forms.h"
 
+#if HORIZON_FORMS_X86_64
 #include <cstdint>
 
-#define HORIZON_LANES512 [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi")]]
-#define HORIZON_LANES512_INLINE [[gnu::target("avx512f,avx512bw,avx512vl,avx512vbmi"), gnu::always_inline]] inline
-
 namespace precalc::lanes512 {
-
-// Whether this CPU runs the code here; asked once.
-inline bool Available() {
-  static const bool have = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi");
-  return have;
-}
 
 // AddSaturate on each 16-bit lane. The fields' sums below their top bits
 // cannot leave the field; the top bit's carry is the majority of the two top
 // bits and the carry into it; a field that carries out is filled with ones.
-HORIZON_LANES512_INLINE __m512i AddSaturate565(__m512i a, __m512i b) {
+HORIZON_TARGET_WIDE_INLINE __m512i AddSaturate565(__m512i a, __m512i b) {
   const __m512i top = _mm512_set1_epi16(static_cast<int16_t>(0x8410));
   const __m512i rest = _mm512_set1_epi16(0x7BEF);
   const __m512i low = _mm512_add_epi16(_mm512_and_si512(a, rest), _mm512_and_si512(b, rest));
@@ -52,13 +42,13 @@ HORIZON_LANES512_INLINE __m512i AddSaturate565(__m512i a, __m512i b) {
 
 // AverageMix on each 16-bit lane. Both masked values are even, so the
 // rounding average (x + y + 1) >> 1 adds nothing.
-HORIZON_LANES512_INLINE __m512i AverageMix565(__m512i a, __m512i b) {
+HORIZON_TARGET_WIDE_INLINE __m512i AverageMix565(__m512i a, __m512i b) {
   const __m512i keep = _mm512_set1_epi16(static_cast<int16_t>(0xF7DE));
   return _mm512_avg_epu16(_mm512_and_si512(a, keep), _mm512_and_si512(b, keep));
 }
 
 // AverageMix(t, t) on each lane: each field's lowest bit cleared.
-HORIZON_LANES512_INLINE __m512i Halve565(__m512i t) {
+HORIZON_TARGET_WIDE_INLINE __m512i Halve565(__m512i t) {
   return _mm512_and_si512(t, _mm512_set1_epi16(static_cast<int16_t>(0xF7DE)));
 }
 
@@ -67,14 +57,14 @@ struct ByteTable {
   __m512i q0, q1, q2, q3;  // entries 0-63, 64-127, 128-191, 192-255
 };
 
-HORIZON_LANES512_INLINE ByteTable LoadByteTable(const uint8_t* entries) {
+HORIZON_TARGET_WIDE_INLINE ByteTable LoadByteTable(const uint8_t* entries) {
   return {_mm512_loadu_si512(entries), _mm512_loadu_si512(entries + 64), _mm512_loadu_si512(entries + 128),
           _mm512_loadu_si512(entries + 192)};
 }
 
 // table[index] for each of 64 bytes: a two-register permute over the low
 // seven bits for each half of the table, the half chosen by bit 7.
-HORIZON_LANES512_INLINE __m512i LookUpBytes(const ByteTable& table, __m512i index) {
+HORIZON_TARGET_WIDE_INLINE __m512i LookUpBytes(const ByteTable& table, __m512i index) {
   const __m512i low = _mm512_permutex2var_epi8(table.q0, index, table.q1);
   const __m512i high = _mm512_permutex2var_epi8(table.q2, index, table.q3);
   return _mm512_mask_blend_epi8(_mm512_movepi8_mask(index), low, high);
@@ -83,7 +73,7 @@ HORIZON_LANES512_INLINE __m512i LookUpBytes(const ByteTable& table, __m512i inde
 // Each 16-bit lane with its low byte x replaced by table[x], its high byte
 // kept: the permutes write only the low bytes, the first those below 128,
 // the second the rest (which the first left as they were).
-HORIZON_LANES512_INLINE __m512i LookUpLowBytes(const ByteTable& table, __m512i words) {
+HORIZON_TARGET_WIDE_INLINE __m512i LookUpLowBytes(const ByteTable& table, __m512i words) {
   constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
   const __mmask64 high = _mm512_test_epi8_mask(words, _mm512_set1_epi16(0x0080));
   const __m512i first = _mm512_mask2_permutex2var_epi8(table.q0, words, kLowBytes & ~high, table.q1);
@@ -94,7 +84,7 @@ HORIZON_LANES512_INLINE __m512i LookUpLowBytes(const ByteTable& table, __m512i w
 // reads the aligned 32-bit word holding its texel (index / 2), so no read
 // leaves the 128 KB of a 256x256 texture, and the word's half is chosen by
 // the index's lowest bit as the gathered words are packed back to 16 bits.
-HORIZON_LANES512_INLINE __m512i GatherTexels(const uint16_t* texture, __m512i index) {
+HORIZON_TARGET_WIDE_INLINE __m512i GatherTexels(const uint16_t* texture, __m512i index) {
   const __m512i pairs = _mm512_srli_epi16(index, 1);
   // (The masked forms: the plain ones start from an undefined register,
   // which GCC 12 warns about.)
@@ -114,4 +104,4 @@ HORIZON_LANES512_INLINE __m512i GatherTexels(const uint16_t* texture, __m512i in
 
 }  // namespace precalc::lanes512
 
-#endif  // __x86_64__
+#endif  // HORIZON_FORMS_X86_64

@@ -265,7 +265,7 @@ static_assert(kWidth % kWideStrip == 0 && kHeight % kBlockRows == 0);
 
 // The texel indices of a warped layer at 32 map entries: the row warp added
 // (v's carry out of the 16 bits dropped), then u replaced by its warped value.
-HORIZON_LANES512_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, const uint16_t* map,
+HORIZON_TARGET_WIDE_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, const uint16_t* map,
                                             const uint16_t* row) {
   return lanes512::LookUpLowBytes(column, _mm512_add_epi16(_mm512_loadu_si512(map), _mm512_loadu_si512(row)));
 }
@@ -289,13 +289,13 @@ inline void FetchBlock(uint16_t (&texels)[3][kBlock], const uint32_t (&index)[3]
 
 // Stores 32 16-bit indices as 32-bit words. (The masked forms: the plain
 // ones start from an undefined register, which GCC 12 warns about.)
-HORIZON_LANES512_INLINE void StoreIndices(uint32_t* out, __m512i index) {
+HORIZON_TARGET_WIDE_INLINE void StoreIndices(uint32_t* out, __m512i index) {
   _mm512_store_si512(out, _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xFF, index, 0)));
   _mm512_store_si512(out + 16, _mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xFF, index, 1)));
 }
 
 template <StackBase kBase, bool kAdd, bool kMix>
-HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
+HORIZON_TARGET_WIDE void DrawStackWide(const LayerStack& s) {
   using namespace lanes512;
   uint16_t* fb = framework::gArena.FrameBuffer;
   const WarpTables warp;
@@ -338,7 +338,7 @@ HORIZON_LANES512 void DrawStackWide(const LayerStack& s) {
 template <StackBase kBase, bool kAdd, bool kMix>
 void Draw(const LayerStack& s, Lanes lanes) {
 #if defined(__x86_64__)
-  if (lanes != Lanes::Portable && lanes512::Available()) {
+  if (lanes != Lanes::Portable && framework::Runs(framework::Tier::Wide)) {
     DrawStackWide<kBase, kAdd, kMix>(s);
     return;
   }
@@ -351,7 +351,7 @@ void Draw(const LayerStack& s, Lanes lanes) {
 
 bool WideAvailable() {
 #if defined(__x86_64__)
-  return lanes512::Available();
+  return framework::Runs(framework::Tier::Wide);
 #else
   return false;
 #endif

@@ -1,11 +1,6 @@
 #include "precalc/text.h"
 
-#if defined(__x86_64__)
 #include "precalc/lanes512.h"
-#define HORIZON_TEXT_WIDE 1
-#else
-#define HORIZON_TEXT_WIDE 0
-#endif
 
 #include "data/artwork.h"
 #include "framework/work_arena.h"
@@ -66,11 +61,11 @@ void DrawGlyphInside(const uint8_t* font, int g, int left) {
   }
 }
 
-#if HORIZON_TEXT_WIDE
+#if HORIZON_FORMS_X86_64
 // With AVX-512: a glyph row's 18 ink bytes as a mask, and only the pixels
 // under it read and stored, by masked moves.
 template <bool kInverted>
-HORIZON_LANES512 void DrawGlyphInsideWide(const uint8_t* font, int g, int left) {
+HORIZON_TARGET_WIDE void DrawGlyphInsideWide(const uint8_t* font, int g, int left) {
   static_assert(kAdvance <= 32);
   constexpr __mmask32 kGlyphRow = (__mmask32{1} << kAdvance) - 1;
   uint16_t* fb = framework::gArena.FrameBuffer;
@@ -100,7 +95,7 @@ void Draw(const uint8_t* font) {
     const bool inside = left >= 0 && left + kAdvance <= kPictureWidth && TextY >= 0 &&
                         TextY + data::kTitleFontHeight <= kPictureHeight;
     if constexpr (kForm == Form::kWide) {
-#if HORIZON_TEXT_WIDE
+#if HORIZON_FORMS_X86_64
       if (inside) {
         DrawGlyphInsideWide<kInverted>(font, g, left);
         continue;
@@ -127,38 +122,44 @@ void DrawTextLanes(const uint8_t* font) { Draw<false, Form::kLanes>(font); }
 void DrawTextInvertedLanes(const uint8_t* font) { Draw<true, Form::kLanes>(font); }
 void DrawTextInk(const uint8_t* font) { Draw<false, Form::kInk>(font); }
 void DrawTextInvertedInk(const uint8_t* font) { Draw<true, Form::kInk>(font); }
-#if HORIZON_TEXT_WIDE
-bool HaveTextWide() { return lanes512::Available(); }
+#if HORIZON_FORMS_X86_64
 void DrawTextWide(const uint8_t* font) { Draw<false, Form::kWide>(font); }
 void DrawTextInvertedWide(const uint8_t* font) { Draw<true, Form::kWide>(font); }
-void DrawText(const uint8_t* font) { lanes512::Available() ? DrawTextWide(font) : DrawTextLanes(font); }
-void DrawTextInverted(const uint8_t* font) {
-  lanes512::Available() ? DrawTextInvertedWide(font) : DrawTextInvertedLanes(font);
-}
-#else
-bool HaveTextWide() { return false; }
-void DrawTextWide(const uint8_t* font) { DrawTextLanes(font); }
-void DrawTextInvertedWide(const uint8_t* font) { DrawTextInvertedLanes(font); }
-#endif
-#if HORIZON_TEXT_WIDE
-#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-void DrawText(const uint8_t* font) { DrawTextLanes(font); }
-void DrawTextInverted(const uint8_t* font) { DrawTextInvertedLanes(font); }
-#else
-void DrawText(const uint8_t* font) { DrawTextInk(font); }
-void DrawTextInverted(const uint8_t* font) { DrawTextInvertedInk(font); }
 #endif
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
+namespace {
+// The lanes where the compiler has vectors, the ink without (the i486).
+constexpr framework::Form<TextLoop> kTextForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawText},
+    {"lanes", framework::Tier::Portable, fast::DrawTextLanes},
+    {"ink", framework::Tier::I386, fast::DrawTextInk},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::DrawTextWide},
 #endif
+};
+constexpr framework::Form<TextLoop> kTextInvertedForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawTextInverted},
+    {"lanes", framework::Tier::Portable, fast::DrawTextInvertedLanes},
+    {"ink", framework::Tier::I386, fast::DrawTextInvertedInk},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::DrawTextInvertedWide},
+#endif
+};
+}  // namespace
 
-void DrawText(const uint8_t* font) { impl::DrawText(font); }
-void DrawTextInverted(const uint8_t* font) { impl::DrawTextInverted(font); }
-void DrawText() { impl::DrawText(data::TitleFont); }
-void DrawTextInverted() { impl::DrawTextInverted(data::TitleFont); }
+framework::Forms<TextLoop> TextForms() { return framework::FormsOf(kTextForms); }
+framework::Forms<TextLoop> TextInvertedForms() { return framework::FormsOf(kTextInvertedForms); }
+
+void DrawText(const uint8_t* font) {
+  static TextLoop* const draw = framework::Chosen(framework::FormsOf(kTextForms));
+  draw(font);
+}
+void DrawTextInverted(const uint8_t* font) {
+  static TextLoop* const draw = framework::Chosen(framework::FormsOf(kTextInvertedForms));
+  draw(font);
+}
+void DrawText() { DrawText(data::TitleFont); }
+void DrawTextInverted() { DrawTextInverted(data::TitleFont); }
 
 }  // namespace precalc

@@ -6,6 +6,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace precalc {
 
 inline int32_t TextX = 0;                 // column of the first glyph's left edge
@@ -21,8 +23,11 @@ void DrawTextInverted();
 void DrawText(const uint8_t* font);
 void DrawTextInverted(const uint8_t* font);
 
-// Both builds, for the tests and the benchmark that compare them; the four
-// above use one of them.
+// The forms of the two (framework/forms.h), for their tests and benchmark.
+using TextLoop = void(const uint8_t* font);
+framework::Forms<TextLoop> TextForms();
+framework::Forms<TextLoop> TextInvertedForms();
+
 namespace reference {
 // Pixel by pixel, each ink pixel clipped to the picture.
 void DrawText(const uint8_t* font);
@@ -37,15 +42,11 @@ void DrawTextInvertedLanes(const uint8_t* font);
 // the reference's clipping (no vectors).
 void DrawTextInk(const uint8_t* font);
 void DrawTextInvertedInk(const uint8_t* font);
-// A glyph wholly inside the picture row by row by masked moves under the ink
-// (x86-64 CPUs with AVX-512 F, BW, VL and VBMI; elsewhere the lanes).
+#if HORIZON_FORMS_X86_64
+// A glyph wholly inside the picture row by row by masked moves under the ink.
 void DrawTextWide(const uint8_t* font);
 void DrawTextInvertedWide(const uint8_t* font);
-bool HaveTextWide();  // this CPU runs the wide form
-// The wide form where the CPU has it, the lanes where the compiler has
-// vectors, the ink elsewhere.
-void DrawText(const uint8_t* font);
-void DrawTextInverted(const uint8_t* font);
+#endif
 }  // namespace fast
 
 }  // namespace precalc

@@ -3,12 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#if defined(__x86_64__)
 #include "precalc/lanes512.h"
-#define HORIZON_OVERLAY_WIDE 1
-#else
-#define HORIZON_OVERLAY_WIDE 0
-#endif
 
 #include "framework/work_arena.h"
 
@@ -69,13 +64,11 @@ void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int t
   }
 }
 
-#if HORIZON_OVERLAY_WIDE
-namespace {
-
+#if HORIZON_FORMS_X86_64
 // With AVX-512: 32 sprite pixels to a vector, their nonzero ones as a mask
 // and a masked store of them; the picture is not read. A row's tail by
 // masked reads and stores that stop at the sprite's width.
-HORIZON_LANES512 void OverlayBy(const uint16_t* sprite, int width, int height, int left, int top) {
+HORIZON_TARGET_WIDE void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top) {
   uint16_t* fb = framework::gArena.FrameBuffer + kPitch * top + left;
   for (int y = 0; y < height; ++y) {
     const uint16_t* s = sprite + width * y;
@@ -88,43 +81,31 @@ HORIZON_LANES512 void OverlayBy(const uint16_t* sprite, int width, int height, i
     }
   }
 }
-
-}  // namespace
-
-bool HaveOverlayWide() { return precalc::lanes512::Available(); }
-
-void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top) {
-  OverlayBy(sprite, width, height, left, top);
-}
-#else
-bool HaveOverlayWide() { return false; }
-
-void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top) {
-  OverlayLanes(sprite, width, height, left, top);
-}
 #endif
-
-void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
-#if HORIZON_OVERLAY_WIDE
-  if (precalc::lanes512::Available()) OverlayBy(sprite, width, height, left, top);
-  else OverlayLanes(sprite, width, height, left, top);
-#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-  OverlayLanes(sprite, width, height, left, top);
-#else
-  OverlayPairs(sprite, width, height, left, top);
-#endif
-}
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
+namespace {
+// The lanes where the compiler has vectors, the pairs without (the i486).
+constexpr framework::Form<OverlayLoop> kOverlayForms[] = {
+    {"reference", framework::Tier::Reference, reference::Overlay},
+    {"lanes", framework::Tier::Portable, fast::OverlayLanes},
+    {"pairs", framework::Tier::I386, fast::OverlayPairs},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::OverlayWide},
 #endif
+};
+}  // namespace
 
-void OverlayBand() { impl::Overlay(framework::gArena.BannerSprite, 320, 64, 0, 68); }
+framework::Forms<OverlayLoop> OverlayForms() { return framework::FormsOf(kOverlayForms); }
 
-void OverlaySquare() { impl::Overlay(framework::gArena.EmblemSprite, 96, 96, 112, 52); }
+void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
+  static OverlayLoop* const overlay = framework::Chosen(framework::FormsOf(kOverlayForms));
+  overlay(sprite, width, height, left, top);
+}
+
+void OverlayBand() { Overlay(framework::gArena.BannerSprite, 320, 64, 0, 68); }
+
+void OverlaySquare() { Overlay(framework::gArena.EmblemSprite, 96, 96, 112, 52); }
 
 }  // namespace video

@@ -2,12 +2,7 @@
 
 #include <cstring>
 
-#if defined(__x86_64__)
 #include "precalc/lanes512.h"
-#define HORIZON_DISSOLVE_WIDE 1
-#else
-#define HORIZON_DISSOLVE_WIDE 0
-#endif
 
 #include "framework/frame.h"
 #include "framework/work_arena.h"
@@ -109,14 +104,14 @@ void BlackenQuads(uint16_t* fb, const uint8_t* map, uint32_t n, uint8_t threshol
   else BlackenQuadsBy<kBlackAbove, false>(fb, map, n, threshold);
 }
 
-#if HORIZON_DISSOLVE_WIDE
+#if HORIZON_FORMS_X86_64
 // With AVX-512: one 64-byte comparison of the map gives the mask of the
 // pixels that turn black, and two masked stores of zeros blacken them; the
 // picture is not read, and a block where none turns black is not touched.
 // The tail's map bytes by a masked read, so that nothing past the count is
 // read or written.
 template <bool kBlackAbove>
-HORIZON_LANES512 void BlackenWide(uint16_t* fb, const uint8_t* map, uint32_t n,
+HORIZON_TARGET_WIDE void BlackenWide(uint16_t* fb, const uint8_t* map, uint32_t n,
                                                      uint8_t threshold) {
   constexpr uint32_t kBlock = 64;
   const __m512i t = _mm512_set1_epi8(static_cast<char>(threshold));
@@ -161,9 +156,7 @@ void DissolveInQuads() {
                      static_cast<uint8_t>(OpenThreshold));
 }
 
-#if HORIZON_DISSOLVE_WIDE
-bool HaveDissolveWide() { return precalc::lanes512::Available(); }
-
+#if HORIZON_FORMS_X86_64
 void DissolveOutWide() {
   BlackenWide<false>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(ClosePixelCount),
                      CloseByte());
@@ -174,34 +167,41 @@ void DissolveInWide() {
   BlackenWide<true>(framework::gArena.FrameBuffer, framework::gArena.DissolveMap, Clip(OpenPixelCount),
                     static_cast<uint8_t>(OpenThreshold));
 }
-
-void DissolveOut() { precalc::lanes512::Available() ? DissolveOutWide() : DissolveOutLanes(); }
-void DissolveIn() { precalc::lanes512::Available() ? DissolveInWide() : DissolveInLanes(); }
-#else
-bool HaveDissolveWide() { return false; }
-void DissolveOutWide() { DissolveOutLanes(); }
-void DissolveInWide() { DissolveInLanes(); }
-#endif
-
-#if HORIZON_DISSOLVE_WIDE
-#elif defined(__SSE2__) || defined(__wasm_simd128__) || defined(__ARM_NEON)
-void DissolveOut() { DissolveOutLanes(); }
-void DissolveIn() { DissolveInLanes(); }
-#else
-void DissolveOut() { DissolveOutQuads(); }
-void DissolveIn() { DissolveInQuads(); }
 #endif
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
+namespace {
+// The lanes where the compiler has vectors, the quads without (the i486).
+constexpr framework::Form<DissolvePass> kDissolveOutForms[] = {
+    {"reference", framework::Tier::Reference, reference::DissolveOut},
+    {"lanes", framework::Tier::Portable, fast::DissolveOutLanes},
+    {"quads", framework::Tier::I386, fast::DissolveOutQuads},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::DissolveOutWide},
 #endif
+};
+constexpr framework::Form<DissolvePass> kDissolveInForms[] = {
+    {"reference", framework::Tier::Reference, reference::DissolveIn},
+    {"lanes", framework::Tier::Portable, fast::DissolveInLanes},
+    {"quads", framework::Tier::I386, fast::DissolveInQuads},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::DissolveInWide},
+#endif
+};
+}  // namespace
 
-void DissolveOut() { impl::DissolveOut(); }
-void DissolveIn() { impl::DissolveIn(); }
+framework::Forms<DissolvePass> DissolveOutForms() { return framework::FormsOf(kDissolveOutForms); }
+framework::Forms<DissolvePass> DissolveInForms() { return framework::FormsOf(kDissolveInForms); }
+
+void DissolveOut() {
+  static DissolvePass* const pass = framework::Chosen(framework::FormsOf(kDissolveOutForms));
+  pass();
+}
+void DissolveIn() {
+  static DissolvePass* const pass = framework::Chosen(framework::FormsOf(kDissolveInForms));
+  pass();
+}
 
 void DissolveReset() {
   OpenThreshold = 0;

@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace video {
 
 inline uint32_t OpenThreshold = 0;        // pixels whose map value is above it are black while opening
@@ -35,8 +37,11 @@ void DissolveAdvance();
 // and held for at least one retrace until the music clock moves; Escape aborts.
 void FlashFade();
 
-// Both builds of the dissolve passes, for the tests and the benchmark that
-// compare them; DissolveOut and DissolveIn use one of them.
+// The forms of the two dissolve passes (framework/forms.h), for their tests
+// and benchmark.
+using DissolvePass = void();
+framework::Forms<DissolvePass> DissolveOutForms();
+framework::Forms<DissolvePass> DissolveInForms();
 namespace reference {
 // Stores only where a pixel turns black.
 void DissolveOut();
@@ -51,15 +56,11 @@ void DissolveInLanes();
 // turns black (for CPUs without vectors).
 void DissolveOutQuads();
 void DissolveInQuads();
-// A 64-byte comparison of the map, masked stores of zeros where pixels turn
-// black (x86-64 CPUs with AVX-512 F, BW, VL and VBMI; elsewhere the lanes).
+#if HORIZON_FORMS_X86_64
+// A 64-byte comparison of the map, masked stores of zeros where pixels turn black.
 void DissolveOutWide();
 void DissolveInWide();
-bool HaveDissolveWide();  // this CPU runs the wide form
-// The wide form where the CPU has it, the lanes where the compiler has
-// vectors, the quads elsewhere.
-void DissolveOut();
-void DissolveIn();
+#endif
 }  // namespace fast
 
 }  // namespace video
