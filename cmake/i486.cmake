@@ -28,7 +28,7 @@ foreach(lib horizon_core horizon_platform)
 endforeach()
 
 file(GLOB HORIZON_I486_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
-list(FILTER HORIZON_I486_HOST_SOURCES EXCLUDE REGEX ".*/(main|window_sdl|audio_sdl|sdl_library|png_writer)\\.cpp$")
+list(FILTER HORIZON_I486_HOST_SOURCES EXCLUDE REGEX "${HORIZON_NATIVE_ONLY_HOST}")
 add_library(horizon_host STATIC ${HORIZON_I486_HOST_SOURCES} src/web/png_none.cpp tests/i486/zlib_crc32.cpp)
 target_include_directories(horizon_host PUBLIC src)
 target_compile_options(horizon_host PRIVATE ${HORIZON_WARNINGS})

@@ -19,7 +19,7 @@ endforeach()
 
 # The host files that need no SDL, libpng or terminal of their own.
 file(GLOB HORIZON_WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
-list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX ".*/(main|window_sdl|window_x11|audio_sdl|sdl_library|png_writer)\\.cpp$")
+list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX "${HORIZON_NATIVE_ONLY_HOST}")
 # zlib's header alone (for crc32, src/web/crc32.cpp), not the rest of /usr/include.
 find_path(HORIZON_ZLIB_DIR zlib.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zlib)
