@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <string>
 #include <cstring>
 #include <vector>
 
@@ -119,24 +120,29 @@ void ClearFrame(benchmark::State& state) {
 }
 BENCHMARK(ClearFrame)->Unit(benchmark::kMicrosecond);
 
-template <void (*Draw)(engine3d::Vertex, engine3d::Vertex, engine3d::Vertex)>
-void RenderScene(benchmark::State& state) {
+void RenderSceneUsing(benchmark::State& state, engine3d::TrianglePass* pass, int record) {
   SetUpWorld();
-  AtRecord(state.range(0));
+  AtRecord(record);
   const int64_t bytes = RenderBytes();
   for (auto _ : state) {
     state.PauseTiming();
     engine3d::ClearZBuffer();
     engine3d::ClearFrame();
     state.ResumeTiming();
-    engine3d::RenderSceneUsing(Draw);
+    engine3d::RenderSceneUsing(pass);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(RenderScene<engine3d::DrawTriangleReference>)->Name("RenderScene/reference")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RenderScene<engine3d::DrawTriangleFast>)->Name("RenderScene/fast")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
-BENCHMARK(RenderScene<engine3d::DrawTriangleScalar>)->Name("RenderScene/scalar")->Arg(0)->Arg(170)->Arg(650)->Unit(benchmark::kMicrosecond);
+// The camera records 0, 170 and 650.
+const bool kRenderSceneForms = [] {
+  for (const int record : {0, 170, 650})
+    formbench::RegisterForms(("RenderScene/record:" + std::to_string(record)).c_str(), engine3d::TrianglePassForms(),
+                             [record](benchmark::State& state, engine3d::TrianglePass* pass) {
+                               RenderSceneUsing(state, pass, record);
+                             });
+  return true;
+}();
 
 void TransformVertices(benchmark::State& state) {
   SetUpWorld();

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine3d/scene.h"
 #include "engine3d_arena.h"
 #include "precalc/torus.h"
+#include "support/forms.h"
 
 namespace engine3d {
 namespace {
@@ -250,18 +252,10 @@ class TriangleSource {
   uint32_t state_ = 12345;
 };
 
-// The fast build's forms: the one the CPU picks (sixteen pixels at a time
-// where it has AVX-512) and the one-at-a-time loop, which runs elsewhere.
-using DrawFn = void (*)(Vertex, Vertex, Vertex);
-const struct {
-  const char* name;
-  DrawFn draw;
-} kFastForms[] = {{"fast", DrawTriangleFast}, {"scalar", DrawTriangleScalar}};
-
-TEST_F(Rasteriser, FastSpanLoopMatchesReference) {
+TEST_F(Rasteriser, EveryFormDrawsTrianglesAsTheReference) {
   std::vector<uint16_t> frame(kScreenPixels);
   std::vector<int32_t> depth(kScreenPixels);
-  for (const auto& form : kFastForms) {
+  formtest::ForEachForm(TriangleForms(), [&](TriangleLoop* draw) {
     for (int round = 0; round < 2; ++round) {
       const bool wild = round == 1;
       TriangleSource src;
@@ -282,19 +276,19 @@ TEST_F(Rasteriser, FastSpanLoopMatchesReference) {
       ClearFrame();
       for (int i = 0; i < 3000; ++i) {
         const Vertex a = src.Corner(wild), b = src.Corner(wild), c = src.Corner(wild);
-        form.draw(a, b, c);
+        draw(a, b, c);
       }
-      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << form.name << " wild " << wild;
-      EXPECT_TRUE(std::equal(depth.begin(), depth.end(), arena().ZBuffer)) << form.name << " wild " << wild;
+      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << "wild " << wild;
+      EXPECT_TRUE(std::equal(depth.begin(), depth.end(), arena().ZBuffer)) << "wild " << wild;
       EXPECT_EQ(Raster.du, reference.du);
       EXPECT_EQ(Raster.dz, reference.dz);
       if (!wild) EXPECT_GT(CoveredCount(), 10000);
       ExpectMarginsUntouched();
     }
-  }
+  });
 }
 
-TEST_F(Rasteriser, FastSpanLoopMatchesReferenceOnTorusFrames) {
+TEST_F(Rasteriser, EveryFormDrawsTorusFramesAsTheReference) {
   precalc::BuildTorus(1900, 2601);
   precalc::BuildCameraPath();
   std::vector<uint16_t> frame(kScreenPixels);
@@ -303,16 +297,25 @@ TEST_F(Rasteriser, FastSpanLoopMatchesReferenceOnTorusFrames) {
     DepthOffset = 70000000 - 21000 * static_cast<int32_t>(record);
     ClearZBuffer();
     ClearFrame();
-    RenderSceneUsing(DrawTriangleReference);
+    RenderSceneUsing(TrianglePassForms().Reference());
     std::copy(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, frame.begin());
-    for (const auto& form : kFastForms) {
+    formtest::ForEachForm(TrianglePassForms(), [&](TrianglePass* pass) {
       ClearZBuffer();
       ClearFrame();
-      RenderSceneUsing(form.draw);
-      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << form.name << " record " << record;
+      RenderSceneUsing(pass);
+      EXPECT_TRUE(std::equal(frame.begin(), frame.end(), arena().FrameBuffer)) << "record " << record;
       EXPECT_GT(CoveredCount(), kScreenPixels / 2) << "record " << record;
-    }
+    });
   }
+}
+
+TEST_F(Rasteriser, EveryFormClearsTheWholeZBuffer) {
+  formtest::ForEachForm(ClearZBufferForms(), [&](DepthClear* clear) {
+    std::fill(arena().ZBuffer, arena().ZBuffer + kScreenPixels, 5);
+    clear(arena().ZBuffer);
+    EXPECT_EQ(std::count(arena().ZBuffer, arena().ZBuffer + kScreenPixels, kFarDepth), kScreenPixels);
+    ExpectMarginsUntouched();
+  });
 }
 
 }  // namespace

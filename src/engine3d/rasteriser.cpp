@@ -2,15 +2,9 @@
 
 #include <utility>
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#include <immintrin.h>
-#define HORIZON_SPAN_AVX512 1
-#else
-#define HORIZON_SPAN_AVX512 0
-#endif
-
 #include "engine3d/fixed.h"
 #include "engine3d/scene.h"
+#include "framework/forms.h"
 #include "framework/work_arena.h"
 
 namespace engine3d {
@@ -50,7 +44,7 @@ void PixelLoopReference(const SpanPixels& s, const SpanSteps& d, const uint16_t*
   }
 }
 
-#if defined(__i386__) && defined(__GNUC__)
+#if HORIZON_FORMS_I386
 // The i486 (the DOS program): seven registers and no vector unit. Only u and
 // v modulo 2^16 reach the texel index, so both ride in one register, u in the
 // low half stepped by a 16-bit add (no carry leaves it), v in the high half
@@ -60,7 +54,7 @@ void PixelLoopReference(const SpanPixels& s, const SpanSteps& d, const uint16_t*
 // allocation of the same loop spills the steps and the texture to the stack
 // and takes twice the instructions per pixel. The two pictures are counted
 // down to zero from the span's end, one index register for both.
-[[gnu::always_inline]] inline void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
+[[gnu::always_inline]] inline void PixelLoopI386(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   uint32_t uv = (static_cast<uint32_t>(s.v) << 16) | static_cast<uint16_t>(s.u);
   uint32_t z = static_cast<uint32_t>(s.z);
   int32_t i = -s.count;
@@ -86,11 +80,12 @@ void PixelLoopReference(const SpanPixels& s, const SpanSteps& d, const uint16_t*
         [du] "m"(d.du16), [dvHigh] "m"(d.dvHigh), [dz] "m"(d.dz)
       : "cc", "memory");
 }
-#else
+#endif
+
 // Only u and v modulo 2^16 reach the texel index, so both ride in one 64-bit
 // word, u in bits 0-15 and v in bits 32-47. The carries out of u pile up in
 // bits 16-31 (at most one per pixel, 320 at most per span) and never reach v.
-void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
+void PixelLoopPacked(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   const auto pack = [](int32_t u, int32_t v) {
     return (static_cast<uint64_t>(static_cast<uint16_t>(v)) << 32) | static_cast<uint16_t>(u);
   };
@@ -113,9 +108,8 @@ void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* text
     ++pixel;
   } while (depth != end);
 }
-#endif
 
-#if HORIZON_SPAN_AVX512
+#if HORIZON_FORMS_X86_64
 // Up to sixteen pixels of a span at a time where the CPU has AVX-512
 // (checked at start-up): the depth test gives a mask, and only the pixels it
 // lets through are read from the texture and written, as the loop above does
@@ -126,7 +120,7 @@ void PixelLoopFast(const SpanPixels& s, const SpanSteps& d, const uint16_t* text
 // past 128 KB. The gather's cost follows its width, not the lanes it reads,
 // so a span's last eight pixels or fewer go through a gather of eight or
 // four lanes.
-#define HORIZON_WIDE [[gnu::target("avx512f,avx512bw,avx512vl")]]
+#define HORIZON_WIDE HORIZON_TARGET_WIDE
 
 // The low eight or four lanes, as the narrower register they live in.
 HORIZON_WIDE inline __m256i Low8(__m512i x) {
@@ -280,11 +274,6 @@ template <PixelLoop Loop>
 void RowsUsing(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
   Rows<Loop>(r, end, ea, texture);
 }
-#if HORIZON_SPAN_AVX512
-const bool kHaveAvx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                         __builtin_cpu_supports("avx512vl");
-#endif
-
 // SpanGradients on state r.
 [[gnu::always_inline]] inline void GradientsOf(RasteriserState& r) {
   const int32_t h = WrapSub(r.p1.y, r.p0.y);
@@ -364,7 +353,7 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
   DrawInto<Rows, false>(Raster, p0, p1, p2);
 }
 
-#if HORIZON_SPAN_AVX512
+#if HORIZON_FORMS_X86_64
 // The wide build's triangle inlined where it is drawn: the state in a local
 // copy that the compiler keeps in registers, the rows and the span loop
 // inlined. Only the gradients are read from and written back to Raster (the
@@ -402,24 +391,85 @@ HORIZON_WIDE void ClearDepthsWide(int32_t* z) {
 }
 #endif
 
-}  // namespace
+void ClearDepths(int32_t* z) {
+  for (int32_t i = 0; i < kScreenPixels; ++i) z[i] = kFarDepth;
+}
 
-void ClearZBuffer() {
-  int32_t* z = gArena.ZBuffer;
-#if defined(__i386__) && defined(__GNUC__)
-  // The i486 has no wider store than 32 bits; one string store does what the
-  // compiler's loop of store, add, compare and branch does per entry.
+#if HORIZON_FORMS_I386
+// The i486 has no wider store than 32 bits; one string store does what the
+// compiler's loop of store, add, compare and branch does per entry.
+void ClearDepthsI386(int32_t* z) {
   uint32_t n = kScreenPixels;
   asm volatile("rep stosl" : "+D"(z), "+c"(n) : "a"(kFarDepth) : "memory");
-#else
-#if HORIZON_SPAN_AVX512
-  if (kHaveAvx512) {
-    ClearDepthsWide(z);
-    return;
+}
+#endif
+
+}  // namespace
+
+void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopReference>>(p0, p1, p2); }
+
+namespace {
+
+constexpr TriangleLoop* DrawTrianglePacked = Draw<RowsUsing<PixelLoopPacked>>;
+#if HORIZON_FORMS_I386
+constexpr TriangleLoop* DrawTriangleI386 = Draw<RowsUsing<PixelLoopI386>>;
+#endif
+#if HORIZON_FORMS_X86_64
+void DrawTriangleWide(Vertex p0, Vertex p1, Vertex p2) { DrawOneWide(p0, p1, p2); }
+#endif
+
+// Each clockwise triangle of the pass, one call a triangle.
+template <TriangleLoop* kDraw>
+void DrawClockwise(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv) {
+  for (int32_t k = 0; k < count; ++k, triangles += 3) {
+    const Vertex p0 = SceneCorner(projected, uv, triangles[0]), p1 = SceneCorner(projected, uv, triangles[1]),
+                 p2 = SceneCorner(projected, uv, triangles[2]);
+    if (ClockwiseOnScreen(p0, p1, p2)) kDraw(p0, p1, p2);
   }
+}
+
+constexpr framework::Form<TriangleLoop> kTriangleForms[] = {
+    {"reference", framework::Tier::Reference, DrawTriangleReference},
+    {"u and v in one word", framework::Tier::Portable, DrawTrianglePacked},
+#if HORIZON_FORMS_I386
+    {"i486 assembly", framework::Tier::I386, DrawTriangleI386},
 #endif
-  for (int32_t i = 0; i < kScreenPixels; ++i) z[i] = kFarDepth;
+#if HORIZON_FORMS_X86_64
+    {"sixteen pixels, AVX-512", framework::Tier::Wide, DrawTriangleWide},
 #endif
+};
+
+// The same forms for a whole pass; the wide one with its triangles inlined.
+constexpr framework::Form<TrianglePass> kTrianglePassForms[] = {
+    {"reference", framework::Tier::Reference, DrawClockwise<DrawTriangleReference>},
+    {"u and v in one word", framework::Tier::Portable, DrawClockwise<DrawTrianglePacked>},
+#if HORIZON_FORMS_I386
+    {"i486 assembly", framework::Tier::I386, DrawClockwise<DrawTriangleI386>},
+#endif
+#if HORIZON_FORMS_X86_64
+    {"sixteen pixels, AVX-512", framework::Tier::Wide, DrawClockwiseAll},
+#endif
+};
+
+constexpr framework::Form<DepthClear> kClearZBufferForms[] = {
+    {"reference", framework::Tier::Reference, ClearDepths},
+#if HORIZON_FORMS_I386
+    {"string store", framework::Tier::I386, ClearDepthsI386},
+#endif
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, ClearDepthsWide},
+#endif
+};
+
+}  // namespace
+
+framework::Forms<TriangleLoop> TriangleForms() { return framework::FormsOf(kTriangleForms); }
+framework::Forms<TrianglePass> TrianglePassForms() { return framework::FormsOf(kTrianglePassForms); }
+framework::Forms<DepthClear> ClearZBufferForms() { return framework::FormsOf(kClearZBufferForms); }
+
+void ClearZBuffer() {
+  static DepthClear* const clear = framework::Chosen(framework::FormsOf(kClearZBufferForms));
+  clear(gArena.ZBuffer);
 }
 
 void ClearFrame() {
@@ -429,37 +479,14 @@ void ClearFrame() {
 
 void SpanGradients() { GradientsOf(Raster); }
 
-void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopReference>>(p0, p1, p2); }
-
-void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopFast>>(p0, p1, p2); }
-
-void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2) {
-#if HORIZON_SPAN_AVX512
-  if (kHaveAvx512) {
-    DrawOneWide(p0, p1, p2);
-    return;
-  }
-#endif
-  DrawTriangleScalar(p0, p1, p2);
-}
-
-bool DrawClockwiseWide(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv) {
-#if HORIZON_SPAN_AVX512
-  if (kHaveAvx512) {
-    DrawClockwiseAll(triangles, count, projected, uv);
-    return true;
-  }
-#endif
-  static_cast<void>(triangles), static_cast<void>(count), static_cast<void>(projected), static_cast<void>(uv);
-  return false;
-}
-
 void DrawTriangle(Vertex p0, Vertex p1, Vertex p2) {
-#ifdef HORIZON_REFERENCE
-  DrawTriangleReference(p0, p1, p2);
-#else
-  DrawTriangleFast(p0, p1, p2);
-#endif
+  static TriangleLoop* const draw = framework::Chosen(framework::FormsOf(kTriangleForms));
+  draw(p0, p1, p2);
+}
+
+void DrawClockwiseTriangles(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv) {
+  static TrianglePass* const pass = framework::Chosen(framework::FormsOf(kTrianglePassForms));
+  pass(triangles, count, projected, uv);
 }
 
 }  // namespace engine3d

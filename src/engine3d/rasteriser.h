@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace engine3d {
 
 // One corner of a triangle as the scene hands it over.
@@ -54,18 +56,19 @@ void DrawTriangle(Vertex p0, Vertex p1, Vertex p2);
 // The per-pixel steps du, dv, dz of the sorted triangle in Raster.
 void SpanGradients();
 
-// The two builds of the span loops, selectable by name for the comparison
-// test and the benchmark; DrawTriangle uses the fast one unless the build
-// asks for the reference. The fast build takes sixteen pixels of a span at a
-// time where the CPU has AVX-512 (checked at start-up) and one at a time
-// elsewhere; DrawTriangleScalar is the one-at-a-time form on any CPU.
-void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2);
-void DrawTriangleFast(Vertex p0, Vertex p1, Vertex p2);
-void DrawTriangleScalar(Vertex p0, Vertex p1, Vertex p2);
+// DrawTriangle on each clockwise triangle (ClockwiseOnScreen) of `count`
+// index triples into the projected corners and their u, v, in order.
+void DrawClockwiseTriangles(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv);
 
-// DrawTriangleFast on each clockwise triangle of `count` index triples, in
-// order, in the form that takes sixteen pixels at a time. Returns false,
-// having drawn nothing, where the CPU (or the build) has no such form.
-bool DrawClockwiseWide(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv);
+// The forms of the rasteriser (framework/forms.h), for its tests and
+// benchmark: one triangle, a pass of clockwise triangles (the AVX-512 one
+// with its triangles inlined), and the ZBuffer's clear (of `z`).
+using TriangleLoop = void(Vertex p0, Vertex p1, Vertex p2);
+using TrianglePass = void(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv);
+using DepthClear = void(int32_t* z);
+framework::Forms<TriangleLoop> TriangleForms();
+framework::Forms<TrianglePass> TrianglePassForms();
+framework::Forms<DepthClear> ClearZBufferForms();
+void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2);
 
 }  // namespace engine3d

@@ -87,28 +87,16 @@ void TransformVertices() {
   }
 }
 
-void RenderScene() {
-#ifdef HORIZON_REFERENCE
-  RenderSceneUsing(DrawTriangleReference);
-#else
-  RenderSceneUsing(DrawTriangleFast);
-#endif
-}
+void RenderScene() { RenderSceneUsing(DrawClockwiseTriangles); }
 
-void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex)) {
+void RenderSceneUsing(TrianglePass* pass) {
   TransformVertices();
   std::memcpy(gArena.VertexUV, gArena.WorldMesh + kMeshTexCoordsAt, kSceneVertices * 8);
 
   const int16_t* tri = reinterpret_cast<const int16_t*>(gArena.WorldMesh + kMeshTrianglesAt);
   const int32_t* pv = gArena.ProjectedVertices;
   const int32_t* uv = gArena.VertexUV;
-  // Where the CPU has AVX-512 the rasteriser runs this loop itself, with the
-  // fast form's triangles inlined.
-  if (draw == DrawTriangleFast && DrawClockwiseWide(tri, kSceneTriangles, pv, uv)) return;
-  for (int32_t k = 0; k < kSceneTriangles; ++k, tri += 3) {
-    const Vertex p0 = SceneCorner(pv, uv, tri[0]), p1 = SceneCorner(pv, uv, tri[1]), p2 = SceneCorner(pv, uv, tri[2]);
-    if (ClockwiseOnScreen(p0, p1, p2)) draw(p0, p1, p2);
-  }
+  pass(tri, kSceneTriangles, pv, uv);
 }
 
 }  // namespace engine3d

@@ -61,8 +61,8 @@ void TransformVertices();
 // triangle of the first 1560 that runs clockwise on the screen. ZBuffer and
 // FrameBuffer must have been cleared for the frame.
 void RenderScene();
-// RenderScene with a chosen build of the rasteriser (comparison test, benchmark).
-void RenderSceneUsing(void (*draw)(Vertex, Vertex, Vertex));
+// RenderScene with one form of the rasteriser's pass (tests, benchmark).
+void RenderSceneUsing(TrianglePass* pass);
 
 // Corner i of the scene's triangles: its projected x, y, depth and its u, v.
 inline Vertex SceneCorner(const int32_t* projected, const int32_t* uv, int16_t i) {
