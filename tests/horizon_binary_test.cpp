@@ -382,6 +382,7 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
       // Options that would otherwise be taken without a word.
       {"--data ''", "horizon: --data: needs a folder, not \"\""},
       {"--headless=yes", "horizon: --headless takes no value"},
+      {"--no-gus=true", "horizon: --no-gus takes no value"},
       {"--version foo", "horizon: The following argument was not expected: foo"},
       {"--no-gus --ultrasnd 220,1,1,5,5", "horizon: --ultrasnd excludes --no-gus"},
       {"--record-quality 18", "horizon: --record-quality requires --record"},

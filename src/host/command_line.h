@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -62,14 +63,21 @@ inline CLI::Validator NotEmpty(const std::string& what) {
 // usage error (printed to stderr with the program's name).
 inline int ParseCommandLine(CLI::App& app, int argc, char** argv, const std::string& program) {
   app.failure_message([program](const CLI::App*, const CLI::Error& e) {
-    std::string what = e.what();
-    // CLI11 says "headless was given a disallowed flag override".
-    if (const size_t at = what.find(" was given a disallowed flag override"); at != std::string::npos)
-      what = "--" + what.substr(0, at) + " takes no value";
-    return program + ": " + what + "\n" + "Run '" + program + " --help' for the options.\n";
+    return program + ": " + e.what() + "\n" + "Run '" + program + " --help' for the options.\n";
   });
-  for (CLI::Option* option : app.get_options())
-    if (option->get_expected_max() == 0) option->disable_flag_override();
+  // CLI11 would take `--headless=yes` (or =no) as a value for the flag.
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    if (arg == "--") break;
+    const size_t equals = arg.find('=');
+    if (arg.rfind("--", 0) != 0 || equals == std::string::npos) continue;
+    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
+    if (option && option->get_expected_max() == 0) {
+      std::fprintf(stderr, "%s: %s takes no value\nRun '%s --help' for the options.\n", program.c_str(),
+                   arg.substr(0, equals).c_str(), program.c_str());
+      return kExitUsage;
+    }
+  }
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& e) {

@@ -1,12 +1,15 @@
 #include "host/png_writer.h"
 
 #include <png.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "platform/files.h"
 
 namespace host {
 
@@ -35,17 +38,22 @@ bool Encode(std::FILE* f, int w, int h, const uint8_t* rgb) {
 }  // namespace
 
 bool WritePng(const std::string& path, int w, int h, const uint8_t* rgb, std::string& error) {
-  const std::string temp = path + ".part";
-  std::FILE* f = std::fopen(temp.c_str(), "wb");
+  std::string why;
+  const int fd = platform::CreateTemporary(path, why);
+  std::FILE* f = fd < 0 ? nullptr : fdopen(fd, "wb");
   if (!f) {
-    error = "cannot write " + temp + ": " + std::strerror(errno);
+    if (fd >= 0) why = std::strerror(errno), close(fd), std::remove((path + ".part").c_str());
+    error = "cannot write " + path + ": " + why;
     return false;
   }
   const bool encoded = Encode(f, w, h, rgb);
   const bool closed = std::fclose(f) == 0;
-  if (!encoded || !closed || std::rename(temp.c_str(), path.c_str()) != 0) {
-    error = "could not write " + path;
-    std::remove(temp.c_str());
+  if (!encoded || !closed) {
+    std::remove((path + ".part").c_str());
+    why = "the picture could not be written whole";
+  }
+  if (!encoded || !closed || !platform::CommitTemporary(path, why)) {
+    error = "could not write " + path + ": " + why;
     return false;
   }
   return true;
