@@ -4,7 +4,8 @@
 //   DIR/fit/NAME-K.xm      a control byte K and the cut XM (convert --fit)
 //   DIR/card/NAME-K.mxm    three control bytes and the cut module converted
 //   DIR/player/NAME.mxm    the converted module alone (the player fuzzer)
-//   DIR/archive/NAME.bin   a program with module.mxm and ball.raw appended
+//   DIR/archive/NAME.bin   a control byte and a program with module.mxm and
+//                          ball.raw appended (-clear: its directory in the clear)
 //   DIR/ultrasnd/N         ULTRASND values, accepted and refused
 //   DIR/command_line/N     horizon command lines, the arguments zero-separated
 // usage: fuzz_seeds DIR MODULE.xm...
@@ -119,9 +120,13 @@ int main(int argc, char** argv) {
     for (uint8_t control = 0; control < 9; ++control)
       ok &= Write(dir / "card" / (name + "-" + std::to_string(control) + ".mxm"),
                   Prefixed({control, static_cast<uint8_t>(control % 2 ? m.songLength - 1 : 0), 0}, mxm));
+    // A program with its archive; and the same with the directory in the clear.
     std::vector<uint8_t> program(64, 0x90);
     platform::AppendArchive(program, {{"module.mxm", mxm}, {"ball.raw", std::vector<uint8_t>(256, 0x40)}});
-    ok &= Write(dir / "archive" / (name + ".bin"), program);
+    ok &= Write(dir / "archive" / (name + ".bin"), Prefixed({0}, program));
+    const size_t directory = program.size() - platform::kArchiveTrailer - 2 * platform::kArchiveEntry;
+    platform::ScrambleDirectory(program.data() + directory, 2 * platform::kArchiveEntry);
+    ok &= Write(dir / "archive" / (name + "-clear.bin"), Prefixed({1}, program));
     ++cut;
   }
   const char* values[] = {"240,1,1,5,5", "220,3,3,7,7", "260,5,5,11,11", "0240,1,1,5,5", "240,@,1,5,5",

@@ -36,5 +36,22 @@ TEST(Archive, DamagedOrMissingArchiveReadsAsNone) {
   EXPECT_TRUE(ReadArchive(program).empty());
 }
 
+// A directory whose entries all name the whole of the files' bytes: each
+// entry lies inside, but together they claim many times what is there.
+TEST(Archive, EntriesClaimingTheSameBytesReadAsNone) {
+  std::vector<uint8_t> program(64, 0x90);
+  AppendArchive(program, {{"a", std::vector<uint8_t>(1000, 1)}, {"b", std::vector<uint8_t>(1000, 2)}});
+  const size_t trailer = program.size() - kArchiveTrailer, dir = trailer - 2 * kArchiveEntry;
+  EXPECT_EQ(ReadArchive(program).size(), 2u);
+  std::vector<uint8_t> entries(program.begin() + dir, program.begin() + trailer);
+  ScrambleDirectory(entries.data(), entries.size());
+  for (size_t e = 0; e < 2; ++e)  // each from offset 0, the program, to the directory
+    for (int i = 0; i < 8; ++i)
+      entries[e * kArchiveEntry + kArchiveName + i] = static_cast<uint8_t>((i < 4 ? 0 : dir) >> (8 * (i % 4)));
+  ScrambleDirectory(entries.data(), entries.size());
+  std::copy(entries.begin(), entries.end(), program.begin() + dir);
+  EXPECT_TRUE(ReadArchive(program).empty());
+}
+
 }  // namespace
 }  // namespace platform

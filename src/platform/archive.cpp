@@ -29,10 +29,15 @@ ArchiveFiles ReadArchiveFrom(uint64_t size, Read read) {
   std::vector<uint8_t> dir(dirSize);
   if (!read(dirOffset, dirSize, dir.data())) return files;
   ScrambleDirectory(dir.data(), dir.size());
+  // The files lie one after the other before the directory: entries that
+  // claim more bytes between them than lie there are damage (and would have
+  // the reader copy the file many times over).
+  uint64_t total = 0;
   for (size_t at = 0; at < dir.size(); at += kEntry) {
     const uint8_t* e = dir.data() + at;
     const uint64_t offset = Get32(e + kName), bytes = Get32(e + kName + 4);
-    if (offset + bytes > dirOffset) return {};
+    total += bytes;
+    if (offset + bytes > dirOffset || total > dirOffset) return {};
     std::string name(reinterpret_cast<const char*>(e), strnlen(reinterpret_cast<const char*>(e), kName));
     std::vector<uint8_t> data(bytes);
     if (!read(offset, bytes, data.data())) return {};
