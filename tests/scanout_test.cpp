@@ -49,9 +49,19 @@ TEST(ScanOut, Colours) {
     VideoPc pc(c.card);
     ASSERT_TRUE(video::SetVbeMode(0x410E));
     Put16(pc.vga().Vram(), c.pixel);
+    Put16(pc.vga().Vram() + 2, static_cast<uint16_t>(~c.pixel));
     Picture p;
     ScanOut(pc.vga(), p);
     EXPECT_EQ(At(p, 0, 0), c.rgb) << c.card << " " << std::hex << c.pixel;
+    // The same colours in the canvas's layout, each pixel's alpha opaque.
+    Picture rgba;
+    rgba.alpha = true;
+    ScanOut(pc.vga(), rgba);
+    ASSERT_EQ(rgba.rgb.size(), size_t{4} * 320 * 400);
+    for (int x = 0; x < 2; ++x) {
+      EXPECT_EQ(At(rgba, x, 1), At(p, x, 1)) << c.card << " " << std::hex << c.pixel << " x " << x;
+      EXPECT_EQ(rgba.Pixel(x, 1)[3], 0xFF);
+    }
   }
 }
 
@@ -97,6 +107,11 @@ TEST(ScanOut, TextModeIsBlack) {
   EXPECT_EQ(p.width, 720);
   EXPECT_EQ(p.height, 400);
   for (uint8_t b : p.rgb) ASSERT_EQ(b, 0);
+  Picture rgba;
+  rgba.alpha = true;
+  ScanOut(pc.vga(), rgba);
+  ASSERT_EQ(rgba.rgb.size(), size_t{4} * 720 * 400);
+  for (size_t i = 0; i < rgba.rgb.size(); ++i) ASSERT_EQ(rgba.rgb[i], i % 4 == 3 ? 0xFF : 0) << i;
 }
 
 // Window A is plain memory: what the program wrote there since the last bank

@@ -9,7 +9,7 @@ namespace platform {
 void Picture::Resize(int w, int h) {
   width = w;
   height = h;
-  rgb.resize(static_cast<size_t>(w) * h * 3);
+  rgb.resize(static_cast<size_t>(w) * h * PixelBytes());
 }
 
 namespace {
@@ -54,19 +54,39 @@ void DecodeLine(const uint8_t* src, int width, bool rgb565, uint8_t* dst) {
   }
 }
 
+// With alpha, each pixel's four bytes worked out in one word: lane-wise
+// arithmetic, which the compiler widens to vectors, instead of table reads.
+void DecodeLineAlpha(const uint8_t* src, int width, bool rgb565, uint8_t* dst) {
+  for (int x = 0; x < width; ++x) {
+    uint16_t p16;
+    std::memcpy(&p16, src + 2 * x, 2);
+    const uint32_t p = p16;
+    const uint32_t r = rgb565 ? Widen5(p >> 11) : Widen5((p >> 10) & 31);
+    const uint32_t g = rgb565 ? Widen6((p >> 5) & 63) : Widen5((p >> 5) & 31);
+    const uint32_t word = r | g << 8 | uint32_t{Widen5(p & 31)} << 16 | 0xFF000000u;
+    std::memcpy(dst + 4 * x, &word, 4);
+  }
+}
+
+void Black(uint8_t* dst, size_t bytes, bool alpha) {
+  std::memset(dst, 0, bytes);
+  if (alpha)
+    for (size_t i = 3; i < bytes; i += 4) dst[i] = 0xFF;
+}
+
 }  // namespace
 
 void ScanOut(Vga& vga, Picture& out) {
   const DisplayMode& mode = vga.Mode();
   if (!mode.graphics) {
     out.Resize(mode.width, mode.height);
-    std::memset(out.rgb.data(), 0, out.rgb.size());
+    Black(out.rgb.data(), out.rgb.size(), out.alpha);
     return;
   }
   vga.SyncWindow();
   const int width = mode.width, lines = vga.ScanLines(), repeat = vga.LineRepeat();
   out.Resize(width, lines);
-  const size_t rowBytes = static_cast<size_t>(width) * 2, outRow = static_cast<size_t>(width) * 3;
+  const size_t rowBytes = static_cast<size_t>(width) * 2, outRow = static_cast<size_t>(width) * out.PixelBytes();
   const uint8_t* vram = vga.Vram();
   for (int y = 0; y < lines; ++y) {
     uint8_t* dst = out.rgb.data() + y * outRow;
@@ -76,10 +96,11 @@ void ScanOut(Vga& vga, Picture& out) {
     }
     const size_t at = static_cast<size_t>(y / repeat) * rowBytes;
     if (at + rowBytes > kVramBytes) {
-      std::memset(dst, 0, outRow);
+      Black(dst, outRow, out.alpha);
       continue;
     }
-    DecodeLine(vram + at, width, mode.greenBits != 5, dst);
+    if (out.alpha) DecodeLineAlpha(vram + at, width, mode.greenBits != 5, dst);
+    else DecodeLine(vram + at, width, mode.greenBits != 5, dst);
   }
 }
 

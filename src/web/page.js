@@ -33,7 +33,6 @@ const horizon = window.horizon = {
   status: '',
 };
 
-let picture = null;       // ImageData of the canvas size
 let pictureWanted = true; // a display refresh has come since the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
 let audioCtx = null, audioNode = null, audioOpening = null;
@@ -44,21 +43,13 @@ const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hol
 // --- the show's side (called from horizon.wasm) ---
 const page = {
   pictureWanted: () => pictureWanted,
-  showPicture(rgb, w, h, frame) {
+  showPicture(image, frame) {  // the monitor's picture, RGBA in the wasm's memory
     const began = performance.now();
-    if (canvas.width !== w || canvas.height !== h || !picture) {
-      canvas.width = w;
-      canvas.height = h;
-      picture = draw.createImageData(w, h);
-      picture.data.fill(255);
+    if (canvas.width !== image.width || canvas.height !== image.height) {
+      canvas.width = image.width;
+      canvas.height = image.height;
     }
-    const px = picture.data;
-    for (let i = 0, j = 0; i < rgb.length; i += 3, j += 4) {
-      px[j] = rgb[i];
-      px[j + 1] = rgb[i + 1];
-      px[j + 2] = rgb[i + 2];
-    }
-    draw.putImageData(picture, 0, 0);
+    draw.putImageData(image, 0, 0);
     pictureWanted = false;
     showing = true;
     horizon.shown = frame;

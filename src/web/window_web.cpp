@@ -24,8 +24,8 @@
 // clang-format off
 EM_JS(int, web_page_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(int, web_picture_wanted, (), { return Module.horizonPage.pictureWanted() ? 1 : 0; });
-EM_JS(void, web_show_picture, (const uint8_t* rgb, int w, int h, double frame), {
-  Module.horizonPage.showPicture(HEAPU8.subarray(rgb, rgb + w * h * 3), w, h, frame);
+EM_JS(void, web_show_picture, (const uint8_t* rgba, int w, int h, double frame), {
+  Module.horizonPage.showPicture(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h), frame);
 });
 EM_JS(void, web_presented, (double frame, int part, double clock, double step, int order, int row, double crc), {
   Module.horizonPage.presented(frame, part, clock, step, order, row, crc);
@@ -42,6 +42,14 @@ namespace {
 
 constexpr platform::Clock kDrawLag = platform::kPitHz / 30;  // further behind: run through undrawn
 constexpr double kConsoleYieldMs = 30;  // the precalculation lets the page show its progress this often
+// A wait shorter than this runs on instead of returning to the browser (the
+// machine a moment ahead of the wall clock, which the next wait takes back):
+// the wait for a retrace's end, a fraction of a millisecond, would otherwise
+// cost a trip through the browser's event loop at every retrace.
+constexpr double kShortWaitMs = 2;
+// ...unless the browser has had no turn for this long (a machine behind the
+// wall clock runs through its waits): it keeps its page and its timers alive.
+constexpr double kLongestRunMs = 12;
 
 Window* gWindow = nullptr;  // the window of the running show
 KeyQueue gKeys;
@@ -50,6 +58,7 @@ uint64_t gPresents = 0;
 // (between the waits that return to the browser).
 uint64_t gRetraces = 0;
 double gBusyMs = 0, gAwakeSince = 0;
+double gYieldedAt = 0;  // when the browser last had a turn
 void (*gRunnerPresent)() = nullptr;  // the runner's own observer, called first
 
 double NowMs() { return emscripten_get_now(); }
@@ -88,8 +97,9 @@ void Window::Attach(platform::Machine& m) {
   gKeys = KeyQueue();
   gPresents = gRetraces = 0;
   gBusyMs = 0;
-  gAwakeSince = NowMs();
+  gAwakeSince = gYieldedAt = NowMs();
   gRunnerPresent = nullptr;
+  picture_.alpha = true;  // the canvas's own layout
   clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
   auto previousVsync = h.vsync;
@@ -102,12 +112,12 @@ void Window::Attach(platform::Machine& m) {
   // The text screen in the page's panel (progress bar, failure lines); during
   // the precalculation the page gets a moment to show it now and then.
   auto previousOut = h.consoleOut;
-  h.consoleOut = [this, previousOut, lastYield = NowMs()](const std::string& s) mutable {
+  h.consoleOut = [this, previousOut](const std::string& s) {
     if (previousOut) previousOut(s);
     web_text_screen(TextScreen(*m_).c_str());
-    if (NowMs() - lastYield > kConsoleYieldMs) {
+    if (NowMs() - gYieldedAt > kConsoleYieldMs) {
       emscripten_sleep(0);
-      lastYield = NowMs();
+      gYieldedAt = NowMs();
     }
   };
 }
@@ -127,20 +137,21 @@ uint32_t Window::WindowId() const { return 0; }
 platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
 
 void Window::SleepUntil(platform::Clock until) {
-  gBusyMs += NowMs() - gAwakeSince;
-  [&] {
-    if (web_page_hidden()) {
-      while (web_page_hidden()) emscripten_sleep(100);
-      clock_.Start(m_->Now());  // held, not raced through
-      return;
-    }
-    RealTimeClock::Time target;
-    if (!clock_.When(until, target)) return;
-    const double ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
+  const double now = NowMs();
+  double ms = 0;
+  RealTimeClock::Time target;
+  if (clock_.When(until, target))
+    ms = std::chrono::duration<double, std::milli>(target - std::chrono::steady_clock::now()).count();
+  if (ms < kShortWaitMs && now - gYieldedAt < kLongestRunMs) return;
+  gBusyMs += now - gAwakeSince;
+  if (web_page_hidden()) {
+    while (web_page_hidden()) emscripten_sleep(100);
+    clock_.Start(m_->Now());  // held, not raced through
+  } else {
     // The browser's timers are late rather than early: a wait ends a little before its time.
     emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
-  }();
-  gAwakeSince = NowMs();
+  }
+  gAwakeSince = gYieldedAt = NowMs();
 }
 
 void Window::Retrace(platform::Clock at) {
