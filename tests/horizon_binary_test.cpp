@@ -337,10 +337,15 @@ TEST(HorizonBinary, InterruptedRunsCleanUpAndSayHow) {
 // disk: a node like /dev/full, made here) is named on stderr, exit 2.
 TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
   const fs::path out = TempDir("stdout");
-  const std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
-                                         "--log-frames", (out / "log").string(), "--dump-frames",
-                                         (out / "dumps").string()};
+  std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
+                                   "--log-frames", (out / "log").string(), "--dump-frames", (out / "dumps").string()};
   EXPECT_EQ(testrun::RunIntoAClosingPipe(args, STDOUT_FILENO), 128 + SIGPIPE);
+  // The film's encoder pipe has SIGPIPE ignored: the same end all the same.
+  if (!host::FindFfmpeg().empty()) {
+    std::vector<std::string> film = args;
+    film.insert(film.end(), {"--record", (out / "film.mp4").string()});
+    EXPECT_EQ(testrun::RunIntoAClosingPipe(film, STDOUT_FILENO), 128 + SIGPIPE);
+  }
   for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
 
   const fs::path full = out / "full";

@@ -19,6 +19,8 @@ void OnSignal(int sig) {
 void StdoutFailed(const char* program, int error) {
   if (gStdoutFailed) return;
   gStdoutFailed = true;
+  // A closed pipe is the same end whether SIGPIPE was caught or ignored (the recorder ignores it).
+  if (error == EPIPE && !gSignal) gSignal = SIGPIPE;
   if (error != EPIPE) std::fprintf(stderr, "%s: cannot write standard output: %s\n", program, std::strerror(error));
 }
 
