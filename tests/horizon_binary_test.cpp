@@ -336,7 +336,8 @@ TEST(HorizonBinary, InterruptedRunsCleanUpAndSayHow) {
 // does: exit 141, nothing of the run left. One that fails otherwise (a full
 // disk: a node like /dev/full, made here) is named on stderr, exit 2.
 TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
-  const fs::path out = TempDir("stdout");
+  const framelogs::TempDir temp("test-stdout");  // removed also when the test stops early
+  const fs::path& out = temp.path();
   std::vector<std::string> args = {HORIZON_BINARY, "--headless", "--wav", (out / "w.wav").string(),
                                    "--log-frames", (out / "log").string(), "--dump-frames", (out / "dumps").string()};
   EXPECT_EQ(testrun::RunIntoAClosingPipe(args, STDOUT_FILENO), 128 + SIGPIPE);
@@ -358,7 +359,6 @@ TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
   EXPECT_EQ(RunCommand(Horizon() + "--help > " + Quoted(full.string())).code, 2);
   fs::remove(full);
   for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
-  fs::remove_all(out);
 }
 
 // The README describes the default card as `--video-card list` does.
