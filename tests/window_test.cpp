@@ -17,6 +17,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -188,6 +189,23 @@ class XServer {
     return {x, y, a.width, a.height};
   }
 
+  // Waits for a window manager to announce itself on the root window.
+  bool WaitForManager() {
+    const Atom check = XInternAtom(x_, "_NET_SUPPORTING_WM_CHECK", False);
+    for (int i = 0; i < 500; ++i) {
+      Atom type = None;
+      int format = 0;
+      unsigned long n = 0, after = 0;
+      unsigned char* data = nullptr;
+      const bool there = XGetWindowProperty(x_, DefaultRootWindow(x_), check, 0, 1, False, AnyPropertyType, &type,
+                                            &format, &n, &after, &data) == Success && n > 0;
+      if (data) XFree(data);
+      if (there) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
   void Resize(::Window w, unsigned width, unsigned height) {
     XMoveResizeWindow(x_, w, 0, 0, width, height);
     XSync(x_, False);
@@ -323,57 +341,75 @@ TEST_F(WindowOnX, ShowsTheMonitorAtFourToThreeAndClosingHoldsEscape) {
   w.Detach();
 }
 
-// F11 on an X server with no window manager: nobody grants SDL's request for
-// the screen, so the window takes the screen itself, and F11 again puts it
-// back where it was, at its size, the picture whole each time.
-TEST_F(WindowOnX, FullScreenAndBackWithoutAWindowManager) {
-  videotest::VideoPc pc("default");
-  Window w;
-  std::string why;
-  ASSERT_TRUE(w.Init(why)) << why;
-  w.Attach(pc.m);
-  ShowQuadrants(pc);
-  XServer::Shot shot;
-  const ::Window xw = WaitForRed(server_, pc, shot);
-  ASSERT_NE(xw, 0u);
-  const XServer::Place before = server_.Where(xw);
-  ASSERT_EQ(before.width, 960);
-
-  const platform::Clock frame = platform::kPitHz / 70 + 1;
-  // Presses F11 over the window and runs retraces until the window is `width` wide and drawn so.
-  const auto toggle = [&](int width, int top) {
-    const XServer::Place at = server_.Where(xw);
-    const int key = SpawnWith({"xdotool", "mousemove", std::to_string(at.x + at.width / 2),
-                               std::to_string(at.y + at.height / 2), "key", "F11"},
-                              Environment(server_.display));
-    ASSERT_GT(key, 0);
-    EXPECT_EQ(WaitExit(key, 20), 0) << "xdotool";
-    for (int i = 0; i < 200; ++i) {
-      pc.m.Spend(frame);
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      shot = server_.Screenshot(xw);
-      if (shot.width == width && ShowsQuadrants(shot, 0, top, width)) break;
+// F11 and F11 again, on a bare X server and under a window manager that
+// takes full-screen requests (openbox, where it is installed): the window
+// covers the screen with the picture whole at 4:3, then goes back where it
+// was at its size. On the bare server nobody grants SDL's request, so the
+// window must take the screen itself.
+TEST_F(WindowOnX, FullScreenAndBackWithAndWithoutAWindowManager) {
+  for (const char* manager : {"", "openbox"}) {
+    SCOPED_TRACE(*manager ? manager : "no window manager");
+    pid_t wm = -1;
+    if (*manager) {
+      wm = SpawnWith({manager}, Environment(server_.display));
+      if (wm < 0 || !server_.WaitForManager()) {
+        std::printf("[  SKIPPED ] %s could not be started\n", manager);
+        if (wm > 0) kill(wm, SIGTERM), waitpid(wm, nullptr, 0);
+        continue;
+      }
     }
-  };
+    videotest::VideoPc pc("default");
+    Window w;
+    std::string why;
+    ASSERT_TRUE(w.Init(why)) << why;
+    w.Attach(pc.m);
+    ShowQuadrants(pc);
+    XServer::Shot shot;
+    const ::Window xw = WaitForRed(server_, pc, shot);
+    ASSERT_NE(xw, 0u);
+    const XServer::Place before = server_.Where(xw);
+    ASSERT_EQ(before.width, 960);
 
-  toggle(1280, 32);
-  const XServer::Place full = server_.Where(xw);
-  EXPECT_EQ(full.x, 0);
-  EXPECT_EQ(full.y, 0);
-  ASSERT_EQ(shot.width, 1280);
-  ASSERT_EQ(shot.height, 1024);
-  EXPECT_TRUE(ShowsQuadrants(shot, 0, 32, 1280));  // 1280x960, black above and below
-  EXPECT_TRUE(Near(shot.At(640, 16), {0, 0, 0}));
-  EXPECT_TRUE(Near(shot.At(640, 1008), {0, 0, 0}));
+    const platform::Clock frame = platform::kPitHz / 70 + 1;
+    // Presses F11 over the window and runs retraces until the window is `width` wide and drawn so.
+    const auto toggle = [&](int width, int top) {
+      const XServer::Place at = server_.Where(xw);
+      const int key = SpawnWith({"xdotool", "mousemove", std::to_string(at.x + at.width / 2),
+                                 std::to_string(at.y + at.height / 2), "click", "1", "key", "F11"},
+                                Environment(server_.display));
+      ASSERT_GT(key, 0);
+      EXPECT_EQ(WaitExit(key, 20), 0) << "xdotool";
+      for (int i = 0; i < 300; ++i) {
+        pc.m.Spend(frame);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        shot = server_.Screenshot(xw);
+        if (shot.width == width && ShowsQuadrants(shot, 0, top, width)) break;
+      }
+    };
 
-  toggle(960, 0);
-  const XServer::Place back = server_.Where(xw);
-  EXPECT_EQ(back.x, before.x);
-  EXPECT_EQ(back.y, before.y);
-  ASSERT_EQ(shot.width, 960);
-  ASSERT_EQ(shot.height, 720);
-  EXPECT_TRUE(ShowsQuadrants(shot, 0, 0, 960));
-  w.Detach();
+    toggle(1280, 32);
+    const XServer::Place full = server_.Where(xw);
+    EXPECT_EQ(full.x, 0);
+    EXPECT_EQ(full.y, 0);
+    ASSERT_EQ(shot.width, 1280);
+    ASSERT_EQ(shot.height, 1024);
+    EXPECT_TRUE(ShowsQuadrants(shot, 0, 32, 1280));  // 1280x960, black above and below
+    EXPECT_TRUE(Near(shot.At(640, 16), {0, 0, 0}));
+    EXPECT_TRUE(Near(shot.At(640, 1008), {0, 0, 0}));
+
+    toggle(960, 0);
+    const XServer::Place back = server_.Where(xw);
+    EXPECT_EQ(back.x, before.x);
+    EXPECT_EQ(back.y, before.y);
+    ASSERT_EQ(shot.width, 960);
+    ASSERT_EQ(shot.height, 720);
+    EXPECT_TRUE(ShowsQuadrants(shot, 0, 0, 960));
+    w.Detach();
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
+  }
 }
 
 // The real program: its window appears with the first graphics mode and
