@@ -135,9 +135,11 @@ std::vector<std::string> Recorder::EncoderArguments(int quality) const {
                                    "-i", "pipe:0"};
   if (kind_ == Kind::kArchive) {
     // Every frame a key frame, in slices coded in parallel, each with its
-    // CRC so that damage to the file is found and stays local.
-    args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1",
-                             "-pix_fmt", "bgr0", "-f", "matroska", FileUrl(videoTemp_)});
+    // CRC so that damage to the file is found and stays local; the range
+    // coder with the larger context model takes a third less room than the
+    // default Golomb-Rice coding for about a third more time (docs/film.md).
+    args.insert(args.end(), {"-c:v", "ffv1", "-level", "3", "-g", "1", "-slices", "16", "-slicecrc", "1", "-coder",
+                             "1", "-context", "1", "-pix_fmt", "bgr0", "-f", "matroska", FileUrl(videoTemp_)});
     return args;
   }
   args.insert(args.end(), {"-vf", "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":flags=neighbor",
