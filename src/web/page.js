@@ -36,8 +36,9 @@ const horizon = window.horizon = {
 let pictureWanted = true; // a display refresh has come since the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
 let audioCtx = null, audioNode = null, audioOpening = null;
+let outbox = [];  // messages for the worklet while it is still loading (the show bounds them to 100 ms of sound)
 let audioRun = 0;  // the worklet's number for this run's sound
-const kSoundWaitMs = 400;  // ms: the most Start waits for the browser's sound, twice
+const kSoundWaitMs = 600;  // ms: the most Start waits for the browser's sound
 const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hold, even fitted
 
 // --- the show's side (called from horizon.wasm) ---
@@ -72,11 +73,11 @@ const page = {
   audioPut(samples) {
     const copy = new Int16Array(samples);  // out of the wasm heap, handed over whole
     horizon.audio.posted += copy.length / 2;
-    audioNode.port.postMessage(copy, [copy.buffer]);
+    toWorklet(copy, [copy.buffer]);
   },
   // Both counts are this run's: the worklet counts from the run's opening.
   audioQueued: () => Math.max(0, horizon.audio.posted - horizon.audio.played),
-  audioClose: () => audioNode.port.postMessage('close'),
+  audioClose: () => toWorklet('close'),
 };
 
 function hostLine(text) {
@@ -236,14 +237,22 @@ document.addEventListener('drop', (e) => {
 // --- sound ---
 // The context and its worklet, made once when the page is ready and kept for
 // every run of the page (browsers start its sound at Start's click).
+function toWorklet(message, transfer = []) {
+  if (audioNode) audioNode.port.postMessage(message, transfer);
+  else outbox.push(message);
+}
+
 function openAudio() {
   if (!audioOpening) {
     audioOpening = (async () => {
       audioCtx = new AudioContext({ latencyHint: 'interactive' });
       audioCtx.onstatechange = () => (horizon.audio.state = audioCtx.state);
       await audioCtx.audioWorklet.addModule('audio_worklet.js');
-      audioNode = new AudioWorkletNode(audioCtx, 'horizon-card', { outputChannelCount: [2] });
-      audioNode.connect(audioCtx.destination);
+      const node = new AudioWorkletNode(audioCtx, 'horizon-card', { outputChannelCount: [2] });
+      node.connect(audioCtx.destination);
+      for (const message of outbox) node.port.postMessage(message);
+      outbox = [];
+      audioNode = node;
       audioNode.port.onmessage = (e) => {
         if (e.data.run !== audioRun) return;  // a count of an earlier run, sent before it closed
         const a = horizon.audio;
@@ -256,6 +265,7 @@ function openAudio() {
     audioOpening.catch(() => {
       if (audioCtx) audioCtx.close().catch(() => {});
       audioCtx = audioNode = audioOpening = null;  // the next Start tries again
+      outbox = [];
     });
   }
   return audioOpening;
@@ -269,25 +279,29 @@ const wait = (ms, value) => new Promise((done) => setTimeout(done, ms, value));
 async function startSound() {
   const a = horizon.audio;
   Object.assign(a, { sound: false, why: '', posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
-  let why;
-  try {
-    why = await Promise.race([openAudio().then(() => ''), wait(kSoundWaitMs, 'the browser did not start its sound')]);
-  } catch (e) {
-    why = e.message || e.name || String(e);
-  }
-  if (!why) {
+  let why = '';
+  const opened = openAudio();
+  if (audioCtx) {  // the context is made at once, its worklet may come later: the sound is held for it
     a.sound = true;
     const run = ++audioRun;
-    audioNode.port.postMessage({ run });
-    const running = audioCtx.resume().then(() => audioCtx.state === 'running');
-    if (!(await Promise.race([running, wait(kSoundWaitMs, false)]))) {
+    toWorklet({ run });
+    const running = opened.then(() => audioCtx.resume()).then(() => audioCtx.state === 'running');
+    let on = false;
+    try {
+      on = await Promise.race([running, wait(kSoundWaitMs, false)]);
+    } catch (e) {
+      why = e.message || e.name || String(e);
+    }
+    if (!on && !why) {
       why = 'the browser did not start its sound';
-      running.then((on) => {  // late, but there
-        if (!on || run !== audioRun || horizon.state !== 'running') return;
+      running.then((late) => {  // late, but there
+        if (!late || run !== audioRun || horizon.state !== 'running') return;
         a.why = '';
         status('The show runs. Escape ends it.');
-      });
+      }, () => {});
     }
+  } else {
+    why = await opened.then(() => 'the browser has no sound', (e) => e.message || e.name || String(e));
   }
   a.why = why;
   a.state = audioCtx ? audioCtx.state : 'none';
@@ -316,6 +330,7 @@ async function start() {
   horizon.endedAt = horizon.escapeAt = null;
   horizon.animationFrames = horizon.missedFrames = horizon.pictures = horizon.retraces = horizon.wasmMs = horizon.drawMs = 0;
   ++horizon.runs;
+  held.clear();
   showing = false;
   $('host-lines').hidden = true;
   $('host-lines').textContent = '';
@@ -379,6 +394,8 @@ const scanCodes = {
   Delete: 0x53,
 };
 
+const held = new Set();  // KeyboardEvent.code of the keys the show has been told are down
+
 function key(e, down) {
   // Full screen, as in the desktop window: F11, or Alt with either Enter.
   if (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter'))) {
@@ -390,7 +407,12 @@ function key(e, down) {
   const scan = scanCodes[e.code];
   if (!scan) return;
   e.preventDefault();  // the show has the keyboard: no scrolling, no browser keys
-  if (e.repeat) return;  // the PC's keyboard makes its own repeats
+  // The PC's keyboard makes its own repeats: a key already down is not sent
+  // again. Held keys are the page's own count, not the event's repeat flag, so
+  // that a press whose first event went elsewhere (before the run) still counts.
+  if (down === held.has(e.code)) return;
+  if (down) held.add(e.code);
+  else held.delete(e.code);
   if (down && scan === 0x01) horizon.escapeAt = performance.now();
   Module._web_key(scan, down ? 1 : 0);
 }
