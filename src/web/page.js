@@ -322,16 +322,17 @@ async function start() {
   startButton.disabled = true;
   startButton.textContent = 'Running… (Escape ends)';
   status('Starting…');
-  await startSound();
+  // The run's figures from zero at once, not after the wait for the sound.
   horizon.log = [];
   horizon.shown = 0;
   horizon.exitCode = null;
-  horizon.startedAt = performance.now();
-  horizon.endedAt = horizon.escapeAt = null;
+  horizon.startedAt = horizon.endedAt = horizon.escapeAt = null;
   horizon.animationFrames = horizon.missedFrames = horizon.pictures = horizon.retraces = horizon.wasmMs = horizon.drawMs = 0;
   ++horizon.runs;
   held.clear();
   showing = false;
+  await startSound();
+  horizon.startedAt = performance.now();
   $('host-lines').hidden = true;
   $('host-lines').textContent = '';
   // As the desktop program says it (the show's own line when it finds no device at all).

@@ -450,23 +450,21 @@ def whole_show(page, args, native, mxmtool, data, work):
     page.wait(lambda: page.horizon("pictures") > 120, 30, "pictures of the second run")
     # A hidden tab holds the show: no frames while hidden, and the music
     # clock goes on from where it was instead of racing through the time away.
-    # (Firefox: the music clock is seen to jump after the faked hidden tab; left out there until understood.)
-    if page.engine != "firefox":
-        before = page.horizon("log")[-1]
-        page.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
-                "document.dispatchEvent(new Event('visibilitychange'));")
-        time.sleep(0.5)
-        held = len(page.horizon("log"))
-        time.sleep(2)
-        still = len(page.horizon("log"))
-        suspended = page.horizon("audio")["state"]
-        page.js("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'));")
-        page.wait(lambda: len(page.horizon("log")) > still + 35, 5, "frames after the tab is shown again")
-        after = next(e for e in page.horizon("log") if e["frame"] > still)
-        moved = (after["clock"] - before["clock"]) / 1193182
-        check(still == held and suspended == "suspended" and moved < 1.0,
-              "a hidden tab holds the show and its sound, and the music goes on from where it was",
-              "%d frames while hidden, sound %s, music clock moved %.2f s" % (still - held, suspended, moved))
+    before = page.horizon("log")[-1]
+    page.js("Object.defineProperty(document, 'hidden', {configurable: true, get: () => true});"
+            "document.dispatchEvent(new Event('visibilitychange'));")
+    time.sleep(0.5)
+    held = len(page.horizon("log"))
+    time.sleep(2)
+    still = len(page.horizon("log"))
+    suspended = page.horizon("audio")["state"]
+    page.js("delete document.hidden; document.dispatchEvent(new Event('visibilitychange'));")
+    page.wait(lambda: len(page.horizon("log")) > still + 35, 5, "frames after the tab is shown again")
+    after = next(e for e in page.horizon("log") if e["frame"] > still)
+    moved = (after["clock"] - before["clock"]) / 1193182
+    check(still == held and suspended == "suspended" and moved < 1.0,
+          "a hidden tab holds the show and its sound, and the music goes on from where it was",
+          "%d frames while hidden, sound %s, music clock moved %.2f s" % (still - held, suspended, moved))
     page.tap("\ue00c")  # Escape
     try:
         page.wait(lambda: page.horizon("state") == "ended", 5, "the end after Escape")
