@@ -331,6 +331,7 @@ async function start() {
   ++horizon.runs;
   held.clear();
   showing = false;
+  $('stage-hint').hidden = true;
   await startSound();
   horizon.startedAt = performance.now();
   $('host-lines').hidden = true;
