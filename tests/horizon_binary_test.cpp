@@ -392,6 +392,9 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
       {"--no-gus --ultrasnd 220,1,1,5,5", "horizon: --ultrasnd excludes --no-gus"},
       {"--record-quality 18", "horizon: --record-quality requires --record"},
       {"--frame-cost 40 --replay-clock run.log", "horizon: --frame-cost excludes --replay-clock"},
+      // An option whose value is missing does not take the next option as its value.
+      {"--wav --memory=8", "horizon: --wav needs a value, not the option --memory=8"},
+      {"--log-frames --wav out.wav", "horizon: --log-frames needs a value, not the option --wav"},
   };
   for (const auto& [args, message] : cases) {
     SCOPED_TRACE(args);

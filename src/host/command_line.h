@@ -65,17 +65,27 @@ inline int ParseCommandLine(CLI::App& app, int argc, char** argv, const std::str
   app.failure_message([program](const CLI::App*, const CLI::Error& e) {
     return program + ": " + e.what() + "\n" + "Run '" + program + " --help' for the options.\n";
   });
-  // CLI11 would take `--headless=yes` (or =no) as a value for the flag.
+  // CLI11 would take `--headless=yes` (or =no) as a value for the flag, and
+  // the option after one whose value is missing as that value (`--wav
+  // --memory=8` a WAV file named --memory=8, the memory left as it was).
+  const auto usage = [&](const std::string& what) {
+    std::fprintf(stderr, "%s: %s\nRun '%s --help' for the options.\n", program.c_str(), what.c_str(), program.c_str());
+    return kExitUsage;
+  };
+  const auto optionOf = [&](const std::string& arg) -> const CLI::Option* {
+    return arg.size() > 1 && arg[0] == '-' ? app.get_option_no_throw(arg.substr(0, arg.find('='))) : nullptr;
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (arg == "--") break;
     const size_t equals = arg.find('=');
-    if (arg.rfind("--", 0) != 0 || equals == std::string::npos) continue;
-    const CLI::Option* option = app.get_option_no_throw(arg.substr(0, equals));
-    if (option && option->get_expected_max() == 0) {
-      std::fprintf(stderr, "%s: %s takes no value\nRun '%s --help' for the options.\n", program.c_str(),
-                   arg.substr(0, equals).c_str(), program.c_str());
-      return kExitUsage;
+    const CLI::Option* option = optionOf(arg);
+    if (!option || arg.rfind("--", 0) != 0) continue;
+    if (equals != std::string::npos) {
+      if (option->get_expected_max() == 0) return usage(arg.substr(0, equals) + " takes no value");
+    } else if (option->get_items_expected_min() > 0 && i + 1 < argc) {
+      if (optionOf(argv[i + 1])) return usage(arg + " needs a value, not the option " + argv[i + 1]);
+      ++i;  // its value
     }
   }
   try {
