@@ -178,10 +178,10 @@ void BM_WarpedLayer(benchmark::State& state) {
   const int64_t kind = state.range(0);
   const uint16_t* map = a.LargeTunnelMap + 640 * 10 + 20;
   for (auto _ : state) {
-    if (kFast && kind == 2) {
-      precalc::fast::WarpedLayerHalved(map, a.MixTexture);
+    if (kFast && kind == 1) {
+      precalc::DrawLayers({.mixedMap = map, .mixedTexture = a.MixTexture});
     } else if (kFast) {
-      precalc::fast::WarpedLayer(map, a.MixTexture, kind == 1);
+      precalc::DrawLayers({.drawnMap = map, .drawnTexture = a.MixTexture, .halved = kind == 2});
     } else {
       precalc::reference::WarpedLayer(map, a.MixTexture, kind == 1);
       if (kind == 2) precalc::reference::WarpedLayer(map, a.MixTexture, true);
@@ -198,7 +198,7 @@ void BM_ScrolledLayer(benchmark::State& state) {
   auto& a = Arena();
   const uint16_t* map = a.LargeTunnelMap + 640 * 10 + 20;
   for (auto _ : state) {
-    if (kFast) precalc::fast::ScrolledLayer(map, a.NebulaTexture);
+    if (kFast) precalc::DrawLayers({.addedMap = map, .addedTexture = a.NebulaTexture});
     else precalc::reference::ScrolledLayer(map, a.NebulaTexture);
     ++precalc::PhaseU;
     benchmark::ClobberMemory();

@@ -191,26 +191,29 @@ BENCHMARK_CAPTURE(BM_Piece, TwinLayers, [] {
   const auto& a = framework::gArena;
   precalc::DrawTunnelStack(a.TealMarbleTexture, {85, 158}, a.NebulaTexture, {120, 40});
 }, kWarped + kBlended)->Apply(Us);
-// The same stacks by each form of the fast loops (the wide one where the CPU
-// has AVX-512; elsewhere it is the portable one again).
-template <precalc::fast::Lanes kLanes, bool kMix>
-void LayerStackBy() {
-  const auto& a = framework::gArena;
-  const uint16_t* map = a.LargeTunnelMap;
-  precalc::fast::DrawLayerStack({.drawnMap = map + 640 * 158 + 2 * 85,
-                                 .drawnTexture = a.MarbleTexture,
-                                 .addedMap = map + 640 * 21 + 2 * 58,
-                                 .addedTexture = a.NebulaTexture,
-                                 .mixedMap = kMix ? map + 640 * 90 + 2 * 71 : nullptr,
-                                 .mixedTexture = a.MixTexture},
-                                kLanes);
-}
-using precalc::fast::Lanes;
-BENCHMARK_CAPTURE(BM_Piece, StackedLayersPortable, LayerStackBy<Lanes::Portable, true>, kWarped + 2 * kBlended)
-    ->Apply(Us);
-BENCHMARK_CAPTURE(BM_Piece, StackedLayersWide, LayerStackBy<Lanes::Wide, true>, kWarped + 2 * kBlended)->Apply(Us);
-BENCHMARK_CAPTURE(BM_Piece, TwinLayersPortable, LayerStackBy<Lanes::Portable, false>, kWarped + kBlended)->Apply(Us);
-BENCHMARK_CAPTURE(BM_Piece, TwinLayersWide, LayerStackBy<Lanes::Wide, false>, kWarped + kBlended)->Apply(Us);
+// The same stacks by each form of the layer loops.
+const bool kLayerForms = [] {
+  for (const bool mix : {true, false})
+    formbench::RegisterForms(mix ? "StackedLayers" : "TwinLayers", precalc::LayerForms(),
+                             [mix](benchmark::State& state, precalc::LayerLoop* draw) {
+                               auto& a = Arena();
+                               const uint16_t* map = a.LargeTunnelMap;
+                               const precalc::LayerStack stack{.drawnMap = map + 640 * 158 + 2 * 85,
+                                                               .drawnTexture = a.MarbleTexture,
+                                                               .addedMap = map + 640 * 21 + 2 * 58,
+                                                               .addedTexture = a.NebulaTexture,
+                                                               .mixedMap = mix ? map + 640 * 90 + 2 * 71 : nullptr,
+                                                               .mixedTexture = a.MixTexture};
+                               for (auto _ : state) {
+                                 draw(stack);
+                                 benchmark::ClobberMemory();
+                                 ++precalc::PhaseU;
+                               }
+                               state.SetBytesProcessed(static_cast<int64_t>(
+                                   (kWarped + (mix ? 2 : 1) * kBlended) * static_cast<double>(state.iterations())));
+                             });
+  return true;
+}();
 BENCHMARK_CAPTURE(BM_Piece, DrawInset, precalc::DrawInset, kInset)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DissolveIn, video::DissolveIn, kDissolve)->Apply(Us);
 BENCHMARK_CAPTURE(BM_Piece, DissolveOut, video::DissolveOut, kDissolve)->Apply(Us);

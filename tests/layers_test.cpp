@@ -10,6 +10,7 @@
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
 #include "precalc_fixture.h"
+#include "support/forms.h"
 
 namespace precalc {
 namespace {
@@ -44,7 +45,7 @@ class LayerTest : public precalc_test::ArenaTest {
     return t;
   }
   uint16_t Pixel(int c, int r) { return arena().FrameBuffer[320 * r + c]; }
-  void FastAndReferenceAgree(fast::Lanes lanes);
+  void ExpectAsReference(LayerLoop* draw);
 };
 
 TEST_F(LayerTest, WarpedColumnTermRunsFromTheRightEdge) {
@@ -276,17 +277,14 @@ TEST_F(LayerTest, WideLanesMatchThePlainForms) {
 }
 #endif
 
-// The layer passes of both builds over noisy maps, textures and pictures:
-// fixed states at the edges of the phases and windows, then random ones; the
-// fast build's loops as lanes chooses them.
-TEST_F(LayerTest, PortableAndReferenceAgree) { FastAndReferenceAgree(fast::Lanes::Portable); }
-
-TEST_F(LayerTest, WideAndReferenceAgree) {
-  if (!fast::WideAvailable()) GTEST_SKIP() << "this CPU has no AVX-512 (F, BW, VL, VBMI)";
-  FastAndReferenceAgree(fast::Lanes::Wide);
+// Every form of the layer loops over noisy maps, textures and pictures: fixed
+// states at the edges of the phases and windows, then random ones, for each
+// layer alone and for stacks; and the inset's.
+TEST_F(LayerTest, EveryFormDrawsAsTheReference) {
+  formtest::ForEachForm(LayerForms(), [&](LayerLoop* draw) { ExpectAsReference(draw); });
 }
 
-void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
+void LayerTest::ExpectAsReference(LayerLoop* draw) {
   Noise(arena().LargeTunnelMap, 2 * kMapEntries, 21);  // both large maps
   std::vector<uint16_t> texture(65536);
   Noise(texture.data(), texture.size(), 22);
@@ -304,6 +302,10 @@ void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
     PhaseU = s.u;
     PhaseV = s.v;
     for (const Kind kind : {kDraw, kMix, kScrolled, kSelfMixed}) {
+      LayerStack layer;
+      if (kind == kScrolled) layer = {.addedMap = s.map, .addedTexture = texture.data()};
+      else if (kind == kMix) layer = {.mixedMap = s.map, .mixedTexture = texture.data()};
+      else layer = {.drawnMap = s.map, .drawnTexture = texture.data(), .halved = kind == kSelfMixed};
       Noise(arena().FrameBuffer, 76800, 23);
       if (kind == kScrolled) {
         reference::ScrolledLayer(s.map, texture.data());
@@ -313,9 +315,7 @@ void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
       }
       const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
       Noise(arena().FrameBuffer, 76800, 23);
-      if (kind == kScrolled) fast::ScrolledLayer(s.map, texture.data(), lanes);
-      else if (kind == kSelfMixed) fast::WarpedLayerHalved(s.map, texture.data(), lanes);
-      else fast::WarpedLayer(s.map, texture.data(), kind == kMix, lanes);
+      draw(layer);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
           << "kind " << kind << " phases " << +s.u << "," << +s.v << " entry " << s.map - tunnel;
     }
@@ -331,13 +331,19 @@ void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
     LayerStack stack{window(), texture.data(), window(), added.data(), i % 2 ? window() : nullptr, mixed.data()};
     if (i == 0) stack.mixedMap = stack.addedMap = stack.drawnMap;  // all three at one window
     Noise(arena().FrameBuffer, 76800, 28);
-    reference::DrawLayerStack(stack);
+    reference::DrawLayers(stack);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
     Noise(arena().FrameBuffer, 76800, 28);
-    fast::DrawLayerStack(stack, lanes);
+    draw(stack);
     ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
         << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
+}
+
+// The inset at offsets inside, across and outside the picture and the
+// scratch copy's ends.
+TEST_F(LayerTest, EveryInsetFormAsTheReference) {
+  std::mt19937 rng(29);
   std::vector<int32_t> offsets = {0, 640 * 41 + 122, 640 * 134 + 268, 640 * 139 + 2, -640, 157000, 1, -64001};
   for (int i = 0; i < 4; ++i) offsets.push_back(static_cast<int32_t>(rng() % 160000) - 1000);
   for (int32_t offset : offsets) {
@@ -347,11 +353,14 @@ void LayerTest::FastAndReferenceAgree(fast::Lanes lanes) {
     reference::DrawInset();
     const std::vector<uint16_t> fb(arena().FrameBuffer, arena().FrameBuffer + 78848);
     const std::vector<uint16_t> scratch(arena().ScratchPicture, arena().ScratchPicture + 78848);
-    Noise(arena().FrameBuffer, 76800, 24);
-    Noise(arena().ScratchPicture, 76800, 25);
-    fast::DrawInset();
-    ASSERT_TRUE(std::equal(fb.begin(), fb.end(), arena().FrameBuffer)) << offset;
-    ASSERT_TRUE(std::equal(scratch.begin(), scratch.end(), arena().ScratchPicture)) << offset;
+    formtest::ForEachForm(InsetForms(), [&](InsetLoop* inset) {
+      Noise(arena().FrameBuffer, 76800, 24);
+      Noise(arena().ScratchPicture, 76800, 25);
+      inset();
+      ASSERT_TRUE(std::equal(fb.begin(), fb.end(), arena().FrameBuffer)) << offset;
+      ASSERT_TRUE(std::equal(scratch.begin(), scratch.end(), arena().ScratchPicture)) << offset;
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

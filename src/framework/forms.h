@@ -41,6 +41,15 @@
 
 namespace framework {
 
+// Whether the compiler has vector lanes to give plain loops their width: all
+// builds but the i386 of the DOS program. Helpers that several forms share
+// take their shape from it.
+#if defined(__i386__)
+inline constexpr bool kVectorLanes = false;
+#else
+inline constexpr bool kVectorLanes = true;
+#endif
+
 enum class Tier : uint8_t { Reference, Portable, I386, Avx2, Wide };
 
 constexpr const char* TierName(Tier tier) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/forms.h"
 #include "framework/work_arena.h"
 #include "precalc/lanes512.h"
 #include "precalc/pixel.h"
@@ -74,9 +75,10 @@ void ScrolledLayer(const uint16_t* map, const uint16_t* texture) {
   }
 }
 
-void DrawLayerStack(const LayerStack& s) {
-  WarpedLayer(s.drawnMap, s.drawnTexture, false);
-  ScrolledLayer(s.addedMap, s.addedTexture);
+void DrawLayers(const LayerStack& s) {
+  if (s.drawnMap) WarpedLayer(s.drawnMap, s.drawnTexture, false);
+  if (s.drawnMap && s.halved) WarpedLayer(s.drawnMap, s.drawnTexture, true);
+  if (s.addedMap) ScrolledLayer(s.addedMap, s.addedTexture);
   if (s.mixedMap) WarpedLayer(s.mixedMap, s.mixedTexture, true);
 }
 
@@ -130,7 +132,6 @@ inline uint32_t ScrolledTexel(const uint16_t* texture, uint16_t m, uint16_t phas
   return texture[static_cast<uint16_t>(m + phase)];
 }
 
-#if HORIZON_LAYER_PAIRS
 // Seven registers and no vector unit (the DOS build): the layers of the
 // stack are worked out pixel pair by pixel pair in one loop, two pixels to a
 // 32-bit word, each map read once per pixel and the picture written once.
@@ -145,7 +146,7 @@ inline uint32_t TexelPair(uint32_t first, uint32_t second) {
 }
 
 template <StackBase kBase, bool kAdd, bool kMix>
-void DrawStack(const LayerStack& s) {
+void DrawStackPairs(const LayerStack& s) {
   // Locals, not the struct's fields: the picture's stores could alias those.
   const uint16_t* const drawnTexture = s.drawnTexture;
   const uint16_t* const addedTexture = s.addedTexture;
@@ -184,7 +185,7 @@ void DrawStack(const LayerStack& s) {
     p += kWidth;
   }
 }
-#else
+
 // Along a screen row the column term moves v by up to one and a half texture
 // rows per column, so a whole row reads from some 300 texture rows; at 512
 // bytes a texture row their cache lines share a few L1 sets and evict each
@@ -223,7 +224,7 @@ inline void GatherScrolled(uint16_t* out, const uint16_t* texture, const uint16_
 // and combined with the strip of the picture on 16-bit lanes while it is
 // still in L1.
 template <StackBase kBase, bool kAdd, bool kMix>
-void DrawStack(const LayerStack& s) {
+void DrawStackStrips(const LayerStack& s) {
   uint16_t* fb = framework::gArena.FrameBuffer;
   const WarpTables warp;
   const uint16_t phase = PhaseWord();
@@ -246,9 +247,8 @@ void DrawStack(const LayerStack& s) {
     }
   }
 }
-#endif
 
-#if defined(__x86_64__)
+#if HORIZON_FORMS_X86_64
 // Where the CPU has AVX-512 (checked at run time), in strips one register
 // wide (32 columns), a block of rows at a time: the texel indices of every
 // layer of the block worked out 32 at a time in vector lanes (the row warp
@@ -335,53 +335,55 @@ HORIZON_TARGET_WIDE void DrawStackWide(const LayerStack& s) {
 }
 #endif
 
-template <StackBase kBase, bool kAdd, bool kMix>
-void Draw(const LayerStack& s, Lanes lanes) {
-#if defined(__x86_64__)
-  if (lanes != Lanes::Portable && framework::Runs(framework::Tier::Wide)) {
-    DrawStackWide<kBase, kAdd, kMix>(s);
+// The loops of one form, by what they draw over and which layers they add.
+struct Strips {
+  template <StackBase kBase, bool kAdd, bool kMix>
+  static void Draw(const LayerStack& s) { DrawStackStrips<kBase, kAdd, kMix>(s); }
+};
+struct Pairs {
+  template <StackBase kBase, bool kAdd, bool kMix>
+  static void Draw(const LayerStack& s) {
+    if constexpr (kMix && kBase != StackBase::Picture) {
+      // The mix in a pass of its own: with all three layers in one loop the
+      // seven registers spill, and the pass costs more instructions than two.
+      DrawStackPairs<kBase, kAdd, false>(s);
+      DrawStackPairs<StackBase::Picture, false, true>(s);
+    } else {
+      DrawStackPairs<kBase, kAdd, kMix>(s);
+    }
+  }
+};
+#if HORIZON_FORMS_X86_64
+struct Wide {
+  template <StackBase kBase, bool kAdd, bool kMix>
+  static void Draw(const LayerStack& s) { DrawStackWide<kBase, kAdd, kMix>(s); }
+};
+#endif
+
+// The stacks the parts draw in one pass each (a warped layer with a scrolled
+// one added, and a third mixed in or not); any other stack one layer a pass,
+// which gives the same pixels.
+template <class Loop>
+void DrawLayers(const LayerStack& s) {
+  const bool add = s.addedMap != nullptr, mix = s.mixedMap != nullptr;
+  if (s.drawnMap && !s.halved && add) {
+    if (mix) Loop::template Draw<StackBase::Warped, true, true>(s);
+    else Loop::template Draw<StackBase::Warped, true, false>(s);
     return;
   }
-#endif
-  static_cast<void>(lanes);
-  DrawStack<kBase, kAdd, kMix>(s);
+  if (s.drawnMap && s.halved) Loop::template Draw<StackBase::WarpedHalved, false, false>(s);
+  else if (s.drawnMap) Loop::template Draw<StackBase::Warped, false, false>(s);
+  if (add) Loop::template Draw<StackBase::Picture, true, false>(s);
+  if (mix) Loop::template Draw<StackBase::Picture, false, true>(s);
 }
 
 }  // namespace
 
-bool WideAvailable() {
-#if defined(__x86_64__)
-  return framework::Runs(framework::Tier::Wide);
-#else
-  return false;
+void DrawLayersStrips(const LayerStack& s) { DrawLayers<Strips>(s); }
+void DrawLayersPairs(const LayerStack& s) { DrawLayers<Pairs>(s); }
+#if HORIZON_FORMS_X86_64
+void DrawLayersWide(const LayerStack& s) { DrawLayers<Wide>(s); }
 #endif
-}
-
-void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix, Lanes lanes) {
-  if (mix) Draw<StackBase::Picture, false, true>({.mixedMap = map, .mixedTexture = texture}, lanes);
-  else Draw<StackBase::Warped, false, false>({.drawnMap = map, .drawnTexture = texture}, lanes);
-}
-
-// AverageMix(t, t) is t AND 0xF7DE: the layer drawn, then mixed with itself.
-void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture, Lanes lanes) {
-  Draw<StackBase::WarpedHalved, false, false>({.drawnMap = map, .drawnTexture = texture}, lanes);
-}
-
-void ScrolledLayer(const uint16_t* map, const uint16_t* texture, Lanes lanes) {
-  Draw<StackBase::Picture, true, false>({.addedMap = map, .addedTexture = texture}, lanes);
-}
-
-void DrawLayerStack(const LayerStack& s, Lanes lanes) {
-#if HORIZON_LAYER_PAIRS
-  // The mix in a pass of its own: with all three layers in one loop the
-  // seven registers spill, and the pass costs more instructions than two.
-  Draw<StackBase::Warped, true, false>(s, lanes);
-  if (s.mixedMap) Draw<StackBase::Picture, false, true>(s, lanes);
-#else
-  if (s.mixedMap) Draw<StackBase::Warped, true, true>(s, lanes);
-  else Draw<StackBase::Warped, true, false>(s, lanes);
-#endif
-}
 
 void DrawInset() {
   uint16_t* fb = framework::gArena.FrameBuffer;
@@ -420,50 +422,65 @@ void DrawInset() {
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
+namespace {
+// The strips where the compiler has vector lanes, the pairs without (the i486).
+constexpr framework::Form<LayerLoop> kLayerForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawLayers},
+    {"strips", framework::Tier::Portable, fast::DrawLayersStrips},
+    {"pairs", framework::Tier::I386, fast::DrawLayersPairs},
+#if HORIZON_FORMS_X86_64
+    {"AVX-512", framework::Tier::Wide, fast::DrawLayersWide},
 #endif
+};
+constexpr framework::Form<InsetLoop> kInsetForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawInset},
+    {"changed rows", framework::Tier::Portable, fast::DrawInset},
+};
+}  // namespace
+
+framework::Forms<LayerLoop> LayerForms() { return framework::FormsOf(kLayerForms); }
+framework::Forms<InsetLoop> InsetForms() { return framework::FormsOf(kInsetForms); }
+
+void DrawLayers(const LayerStack& s) {
+  static LayerLoop* const draw = framework::Chosen(framework::FormsOf(kLayerForms));
+  draw(s);
+}
 
 void DrawWarpedTunnel(const uint16_t* texture) {
-  impl::WarpedLayer(Window(framework::gArena.LargeTunnelMap), texture, false);
+  DrawLayers({.drawnMap = Window(framework::gArena.LargeTunnelMap), .drawnTexture = texture});
 }
 
 void MixWarpedTunnel(const uint16_t* texture) {
-  impl::WarpedLayer(Window(framework::gArena.LargeTunnelMap), texture, true);
+  DrawLayers({.mixedMap = Window(framework::gArena.LargeTunnelMap), .mixedTexture = texture});
 }
 
 void DrawSelfMixedWarpedTunnel(const uint16_t* texture) {
-  const uint16_t* window = Window(framework::gArena.LargeTunnelMap);
-#if defined(HORIZON_REFERENCE)
-  reference::WarpedLayer(window, texture, false);
-  reference::WarpedLayer(window, texture, true);
-#else
-  fast::WarpedLayerHalved(window, texture);
-#endif
+  DrawLayers({.drawnMap = Window(framework::gArena.LargeTunnelMap), .drawnTexture = texture, .halved = true});
 }
 
 void AddTunnelLayer(const uint16_t* texture) {
-  impl::ScrolledLayer(Window(framework::gArena.LargeTunnelMap), texture);
+  DrawLayers({.addedMap = Window(framework::gArena.LargeTunnelMap), .addedTexture = texture});
 }
 
 void DrawTunnelStack(const uint16_t* drawn, View drawnAt, const uint16_t* added, View addedAt,
                      const uint16_t* mixed, View mixedAt) {
   const uint16_t* map = framework::gArena.LargeTunnelMap;
-  impl::DrawLayerStack({.drawnMap = Window(map, drawnAt),
-                        .drawnTexture = drawn,
-                        .addedMap = Window(map, addedAt),
-                        .addedTexture = added,
-                        .mixedMap = mixed ? Window(map, mixedAt) : nullptr,
-                        .mixedTexture = mixed});
+  DrawLayers({.drawnMap = Window(map, drawnAt),
+              .drawnTexture = drawn,
+              .addedMap = Window(map, addedAt),
+              .addedTexture = added,
+              .mixedMap = mixed ? Window(map, mixedAt) : nullptr,
+              .mixedTexture = mixed});
 }
 
 void AddDiscLayer() {
-  impl::ScrolledLayer(Window(framework::gArena.LargeDiscMap + kDiscMapLead),
-                      framework::gArena.TealMarbleTexture);
+  DrawLayers({.addedMap = Window(framework::gArena.LargeDiscMap + kDiscMapLead),
+              .addedTexture = framework::gArena.TealMarbleTexture});
 }
 
-void DrawInset() { impl::DrawInset(); }
+void DrawInset() {
+  static InsetLoop* const draw = framework::Chosen(framework::FormsOf(kInsetForms));
+  draw();
+}
 
 }  // namespace precalc

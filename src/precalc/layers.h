@@ -8,17 +8,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "framework/forms.h"
 #include "precalc/pixel.h"
-
-// Where there is no vector unit to give the lane-wise loops their width (the
-// i386 of the DOS build), the layers go two pixels to a 32-bit word, pair by
-// pair, in as few passes as the registers allow. The browser's build has
-// 128-bit lanes and keeps the lane-wise loops (the pairs ran its show slower).
-#if defined(__i386__)
-#define HORIZON_LAYER_PAIRS 1
-#else
-#define HORIZON_LAYER_PAIRS 0
-#endif
 
 namespace precalc {
 
@@ -56,13 +47,13 @@ void DrawTunnelStack(const uint16_t* drawn, View drawnAt, const uint16_t* added,
 // InsetOffset; works through ScratchPicture (rows below 199 stay there).
 void DrawInset();
 
-// Both builds of the layer loops, for the tests and the benchmark that compare
-// them; the renderers above use one of them, chosen by HORIZON_REFERENCE.
-// map points at the map entry of window position (0, 0).
-//
-// A stack of layers drawn back to back: the warped layer drawnMap/drawnTexture,
-// the scrolled layer addedMap/addedTexture added to it, and the warped layer
-// mixedMap/mixedTexture mixed in when mixedMap is set.
+// A stack of layers drawn back to back, each map pointing at the entry of
+// window position (0, 0): the warped layer drawnMap/drawnTexture (mixed with
+// itself when halved: AverageMix(t, t) is t AND 0xF7DE), the scrolled layer
+// addedMap/addedTexture added to it, and the warped layer
+// mixedMap/mixedTexture mixed in; a layer without its map is left out (with
+// no drawn layer the stack starts from the picture as it stands). The
+// renderers above are such stacks.
 struct LayerStack {
   const uint16_t* drawnMap = nullptr;
   const uint16_t* drawnTexture = nullptr;
@@ -70,41 +61,45 @@ struct LayerStack {
   const uint16_t* addedTexture = nullptr;
   const uint16_t* mixedMap = nullptr;
   const uint16_t* mixedTexture = nullptr;
+  bool halved = false;
 };
+void DrawLayers(const LayerStack& s);
+
+// The forms of the layer loops and of the inset (framework/forms.h), for
+// their tests and benchmarks.
+using LayerLoop = void(const LayerStack& s);
+using InsetLoop = void();
+framework::Forms<LayerLoop> LayerForms();
+framework::Forms<InsetLoop> InsetForms();
 namespace reference {
 // Per pixel, one at a time: map entry, two Sine63 reads, texel.
 void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix);
 // Per pixel: one 16-bit addition of the phase word, texel, AddSaturate.
 void ScrolledLayer(const uint16_t* map, const uint16_t* texture);
 // The stack's layers one pass after the other.
-void DrawLayerStack(const LayerStack& s);
+void DrawLayers(const LayerStack& s);
 // Copy, inset into the copy, copy back.
 void DrawInset();
 }  // namespace reference
 namespace fast {
-// Which loops draw: the best this CPU has; the portable ones (every build;
-// the only ones without AVX-512); or the AVX-512 ones, for the tests (they
-// run only where WideAvailable(), on x86-64; elsewhere the portable ones).
-enum class Lanes { Best, Portable, Wide };
-bool WideAvailable();
-// Warps taken from per-frame tables of the column term and of u. On a
-// 64-bit host the layers are drawn in strips of columns, so that the texels
-// of one row stay cached for the next, each gathered into a small buffer and
-// combined on 16-bit lanes (with AVX-512, the indices of a block of rows
-// worked out 32 lanes at a time, then the texels, then the combine); without
-// a vector unit pair by pair.
-void WarpedLayer(const uint16_t* map, const uint16_t* texture, bool mix, Lanes lanes = Lanes::Best);
-// WarpedLayer(map, texture, false), then WarpedLayer(map, texture, true) at
-// the same phases, in one pass: AverageMix(t, t) is t AND 0xF7DE.
-void WarpedLayerHalved(const uint16_t* map, const uint16_t* texture, Lanes lanes = Lanes::Best);
-void ScrolledLayer(const uint16_t* map, const uint16_t* texture, Lanes lanes = Lanes::Best);
-// Every layer of the stack for a strip (or pair) of pixels before the next:
-// each map read once per pixel, the picture written once.
-void DrawLayerStack(const LayerStack& s, Lanes lanes = Lanes::Best);
+// Warps taken from per-frame tables of the column term and of u, and every
+// layer of the stack for a strip (or pair) of pixels before the next: each
+// map read once per pixel, the picture written once. The strips (for the
+// compiler's vector lanes) go down strips of columns, so that the texels of
+// one row stay cached for the next, each gathered into a small buffer and
+// combined on 16-bit lanes; the pairs (seven registers, no vector unit) two
+// pixels to a 32-bit word in as few passes as the registers allow (the
+// browser's 128-bit lanes ran its show slower with them); with AVX-512 the
+// indices of a block of rows worked out 32 lanes at a time, then the texels,
+// then the combine.
+void DrawLayersStrips(const LayerStack& s);
+void DrawLayersPairs(const LayerStack& s);
+#if HORIZON_FORMS_X86_64
+void DrawLayersWide(const LayerStack& s);
+#endif
 // Copies back only the rows the inset changed.
 void DrawInset();
 
-#if HORIZON_LAYER_PAIRS
 // pixels[i] <- kCombine(texels[i], pixels[i]) for i < n, two to a 32-bit word.
 template <uint32_t (*kCombine)(uint32_t, uint32_t)>
 inline void CombinePairs(uint16_t* pixels, const uint16_t* texels, int n) {
@@ -118,15 +113,15 @@ inline void CombinePairs(uint16_t* pixels, const uint16_t* texels, int n) {
   }
   if (i < n) pixels[i] = static_cast<uint16_t>(kCombine(texels[i], pixels[i]));
 }
-#endif
 
 // pixels[i] <- AddSaturate(texels[i], pixels[i]) for i < n, in a form the
-// compiler vectorises (shared with the parts' own layer loops); without a
-// vector unit, two pixels to a 32-bit word.
+// compiler vectorises (shared with the parts' own layer loops); without
+// vector lanes, two pixels to a 32-bit word.
 inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
-#if HORIZON_LAYER_PAIRS
-  CombinePairs<AddSaturatePair>(pixels, texels, n);
-#else
+  if constexpr (!framework::kVectorLanes) {
+    CombinePairs<AddSaturatePair>(pixels, texels, n);
+    return;
+  }
   // The fields' sums below their top bits cannot leave the field; the top
   // bit's carry is the majority of the two top bits and the carry into it.
   // A field that carries out is filled with ones (top - lowest + top).
@@ -138,19 +133,18 @@ inline void AddSaturateRow(uint16_t* pixels, const uint16_t* texels, int n) {
     const uint32_t fill = carry + carry - (((carry & 0x8010u) >> 4) | ((carry & 0x0400u) >> 5));
     pixels[i] = static_cast<uint16_t>((low ^ ((a ^ b) & kTop)) | fill);
   }
-#endif
 }
 
 // pixels[i] <- AverageMix(texels[i], pixels[i]) for i < n, alike.
 inline void AverageMixRow(uint16_t* pixels, const uint16_t* texels, int n) {
-#if HORIZON_LAYER_PAIRS
-  CombinePairs<AverageMixPair>(pixels, texels, n);
-#else
+  if constexpr (!framework::kVectorLanes) {
+    CombinePairs<AverageMixPair>(pixels, texels, n);
+    return;
+  }
   // Both masked values are even, so halving each before the sum loses
   // nothing, and the sum then fits in 16 bits.
   for (int i = 0; i < n; ++i)
     pixels[i] = static_cast<uint16_t>(((texels[i] & 0xF7DEu) >> 1) + ((pixels[i] & 0xF7DEu) >> 1));
-#endif
 }
 }  // namespace fast
 
