@@ -11,6 +11,7 @@
 #include "precalc/layers.h"
 #include "platform/machine.h"
 #include "tunnel_fixture.h"
+#include "support/forms.h"
 
 namespace parts {
 namespace {
@@ -70,10 +71,12 @@ TEST_F(FlowerTunnelTest, FastTableEqualsTheReferenceEverywhereAndRunsIntoZBuffer
     if (a.FlowerTable[e] != want[e] && mismatches++ < 10)
       ADD_FAILURE() << "entry (" << e % 640 << ", " << e / 640 << "): " << a.FlowerTable[e] << " != " << want[e];
   EXPECT_EQ(mismatches, 0);
-  // The fast build directly, whatever HORIZON_REFERENCE chose.
-  std::vector<uint32_t> fastTable(kEntries);
-  fast::BuildFlowerTable(fastTable.data());
-  EXPECT_EQ(fastTable, want);
+  // Every form directly, whichever the build chose.
+  formtest::ForEachForm(FlowerTableForms(), [&](FlowerTableLoop* build) {
+    std::vector<uint32_t> table(kEntries);
+    build(table.data());
+    EXPECT_EQ(table, want);
+  });
   // The tail lies in the first 200704 bytes of ZBuffer, from entry (384, 401) on.
   uint32_t first;
   std::memcpy(&first, zbuffer, 4);
@@ -99,7 +102,7 @@ TEST_F(FlowerWindowTest, EveryPixelReadsItsEntry) {
   struct Case { int32_t wx, wy; };
   const Case cases[] = {{160, 100}, {0, 0}, {320, 200}, {320, 0}, {0, 200}, {1, 137}, {319, 80}};
   for (const Case& c : cases) {
-    for (auto draw : {reference::DrawFlowerTunnel, fast::DrawFlowerTunnel}) {
+    formtest::ForEachForm(FlowerTunnelForms(), [&](FlowerTunnelLoop* draw) {
       draw(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, 0);
       for (int r = 0; r < 200; ++r)
         for (int col = 0; col < 320; ++col) {
@@ -108,7 +111,8 @@ TEST_F(FlowerWindowTest, EveryPixelReadsItsEntry) {
           const int e = 640 * (280 + r - c.wy) + (319 + col - c.wx);
           ASSERT_EQ(Pixel(col, r), static_cast<uint16_t>(e)) << c.wx << "," << c.wy << " at " << col << "," << r;
         }
-    }
+    });
+    if (HasFatalFailure()) return;
   }
   fast::DrawFlowerTunnel(arena().FrameBuffer, arena().FlowerTable, Textures(), 320, 100, 0);
   EXPECT_EQ(Pixel(0, 5), static_cast<uint16_t>(640 * (280 + 5 - 100) - 1)) << "wx = 320: the row above";
@@ -116,7 +120,7 @@ TEST_F(FlowerWindowTest, EveryPixelReadsItsEntry) {
   EXPECT_EQ(Pixel(0, 5), static_cast<uint16_t>(640 * (280 + 5 - 100))) << "wx = 319: its own row";
 }
 
-TEST_F(FlowerTunnelTest, FastAndReferenceAgreeOverTheWholeScroll) {
+TEST_F(FlowerTunnelTest, EveryFormDrawsAsTheReferenceOverTheWholeScroll) {
   BuildFlowerTable();
   Noise(arena().NebulaTexture, 3 * 135168 / 2, 9);  // the whole texture run
   std::vector<uint16_t> want(tunnel_test::kPicture);
@@ -124,8 +128,12 @@ TEST_F(FlowerTunnelTest, FastAndReferenceAgreeOverTheWholeScroll) {
   const Case cases[] = {{160, 100, 0}, {0, 0, 516}, {320, 200, 262140}, {320, 80, 131072}, {7, 199, 131068}};
   for (const Case& c : cases) {
     reference::DrawFlowerTunnel(want.data(), arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
-    fast::DrawFlowerTunnel(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
+    formtest::ForEachForm(FlowerTunnelForms(), [&](FlowerTunnelLoop* draw) {
+      std::fill(arena().FrameBuffer, arena().FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
+      draw(arena().FrameBuffer, arena().FlowerTable, Textures(), c.wx, c.wy, c.s);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
+    });
+    if (HasFatalFailure()) return;
   }
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "precalc_fixture.h"
+#include "support/forms.h"
 
 namespace precalc {
 namespace {
@@ -72,15 +73,18 @@ TEST_F(PolarMapTest, AxesThroughTheCentre) {
   }
 }
 
-TEST(PolarMapBuild, FastAndReferenceAgree) {
+TEST(PolarMapBuild, EveryFormBuildsTheReferenceMaps) {
   struct Size { int width, height; };
   for (const Size s : {Size{320, 200}, Size{640, 400}}) {
     const size_t n = static_cast<size_t>(s.width) * s.height;
-    std::vector<uint16_t> t1(n), d1(n), t2(n), d2(n);
+    std::vector<uint16_t> t1(n), d1(n);
     reference::BuildMaps(t1.data(), d1.data(), s.width, s.height);
-    fast::BuildMaps(t2.data(), d2.data(), s.width, s.height);
-    EXPECT_EQ(t1, t2) << s.width;
-    EXPECT_EQ(d1, d2) << s.width;
+    formtest::ForEachForm(MapForms(), [&](MapLoop* build) {
+      std::vector<uint16_t> t2(n), d2(n);
+      build(t2.data(), d2.data(), s.width, s.height);
+      EXPECT_EQ(t1, t2) << s.width;
+      EXPECT_EQ(d1, d2) << s.width;
+    });
   }
 }
 

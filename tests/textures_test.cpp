@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <vector>
 
 #include "precalc/pixel.h"
 #include "precalc_fixture.h"
+#include "support/forms.h"
 
 namespace precalc {
 namespace {
@@ -93,22 +95,28 @@ TEST_F(BlurTest, PassKeepsTheNeighbourDistanceAt256ForOtherRowLengths) {
   }
 }
 
-TEST_F(BlurTest, FastAndReferenceAgree) {
+TEST_F(BlurTest, EveryFormBlursAndAddsAsTheReference) {
   struct Case { int rows, rowLength; };
   for (const Case c : {Case{256, 256}, Case{200, 320}, Case{1, 3}, Case{1, 1}}) {
     const int n = c.rows * c.rowLength;
     std::vector<uint16_t> source(n + 512), a(n), b(n);
     Noise(source.data(), source.size(), static_cast<uint32_t>(n));
     reference::BlurPass(source.data() + 256, a.data(), c.rows, c.rowLength);
-    fast::BlurPass(source.data() + 256, b.data(), c.rows, c.rowLength);
-    EXPECT_EQ(a, b) << c.rows << "x" << c.rowLength;
+    formtest::ForEachForm(BlurForms(), [&](BlurLoop* blur) {
+      std::fill(b.begin(), b.end(), uint16_t{0xDEAD});
+      blur(source.data() + 256, b.data(), c.rows, c.rowLength);
+      EXPECT_EQ(a, b) << c.rows << "x" << c.rowLength;
+    });
   }
   std::vector<uint16_t> x(kTexels), y(kTexels), a(kTexels), b(kTexels);
   Noise(x.data(), kTexels, 1);
   Noise(y.data(), kTexels, 2);
   reference::AddTextures(a.data(), x.data(), y.data());
-  fast::AddTextures(b.data(), x.data(), y.data());
-  EXPECT_EQ(a, b);
+  formtest::ForEachForm(AddTexturesForms(), [&](AddTexturesLoop* add) {
+    std::fill(b.begin(), b.end(), uint16_t{0xDEAD});
+    add(b.data(), x.data(), y.data());
+    EXPECT_EQ(a, b);
+  });
 }
 
 using TextureTest = ArenaTest;

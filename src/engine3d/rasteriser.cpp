@@ -120,25 +120,24 @@ void PixelLoopPacked(const SpanPixels& s, const SpanSteps& d, const uint16_t* te
 // past 128 KB. The gather's cost follows its width, not the lanes it reads,
 // so a span's last eight pixels or fewer go through a gather of eight or
 // four lanes.
-#define HORIZON_WIDE HORIZON_TARGET_WIDE
 
 // The low eight or four lanes, as the narrower register they live in.
-HORIZON_WIDE inline __m256i Low8(__m512i x) {
+HORIZON_TARGET_WIDE inline __m256i Low8(__m512i x) {
   return reinterpret_cast<__m256i>(__builtin_shufflevector(reinterpret_cast<__v16si>(x), reinterpret_cast<__v16si>(x),
                                                            0, 1, 2, 3, 4, 5, 6, 7));
 }
-HORIZON_WIDE inline __m128i Low4(__m512i x) {
+HORIZON_TARGET_WIDE inline __m128i Low4(__m512i x) {
   return reinterpret_cast<__m128i>(
       __builtin_shufflevector(reinterpret_cast<__v16si>(x), reinterpret_cast<__v16si>(x), 0, 1, 2, 3));
 }
 
 // The texel index, v's integer byte over u's.
-HORIZON_WIDE inline __m512i Texel(__m512i u, __m512i v) {
+HORIZON_TARGET_WIDE inline __m512i Texel(__m512i u, __m512i v) {
   return _mm512_or_si512(_mm512_and_si512(v, _mm512_set1_epi32(0xff00)),
                          _mm512_and_si512(_mm512_maskz_srli_epi32(0xffff, u, 8), _mm512_set1_epi32(0xff)));
 }
 
-HORIZON_WIDE void PixelLoopWide(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
+HORIZON_TARGET_WIDE void PixelLoopWide(const SpanPixels& s, const SpanSteps& d, const uint16_t* texture) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   __m512i z = _mm512_add_epi32(_mm512_set1_epi32(s.z), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.dz)));
   __m512i u = _mm512_add_epi32(_mm512_set1_epi32(s.u), _mm512_mullo_epi32(lane, _mm512_set1_epi32(d.du)));
@@ -358,7 +357,7 @@ void Draw(Vertex p0, Vertex p1, Vertex p2) {
 // copy that the compiler keeps in registers, the rows and the span loop
 // inlined. Only the gradients are read from and written back to Raster (the
 // rest of it is each triangle's own working state).
-HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(Vertex p0, Vertex p1, Vertex p2) {
+HORIZON_TARGET_WIDE [[gnu::always_inline]] inline void DrawWide(Vertex p0, Vertex p1, Vertex p2) {
   RasteriserState r;
   r.du = Raster.du;
   r.dv = Raster.dv;
@@ -368,12 +367,12 @@ HORIZON_WIDE [[gnu::always_inline]] inline void DrawWide(Vertex p0, Vertex p1, V
   Raster.dv = r.dv;
   Raster.dz = r.dz;
 }
-HORIZON_WIDE [[gnu::flatten]] void DrawOneWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) { DrawWide(p0, p1, p2); }
+HORIZON_TARGET_WIDE [[gnu::flatten]] void DrawOneWide(const Vertex& p0, const Vertex& p1, const Vertex& p2) { DrawWide(p0, p1, p2); }
 
 // The scene's triangle pass (its clockwise test as RenderSceneUsing makes it)
 // in one function: the corners go from the vertex buffers into registers,
 // with no call and no copy through the stack per triangle.
-HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, int32_t count, const int32_t* projected,
+HORIZON_TARGET_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, int32_t count, const int32_t* projected,
                                                     const int32_t* uv) {
   for (int32_t k = 0; k < count; ++k, triangles += 3) {
     const Vertex p0 = SceneCorner(projected, uv, triangles[0]), p1 = SceneCorner(projected, uv, triangles[1]),
@@ -384,7 +383,7 @@ HORIZON_WIDE [[gnu::flatten]] void DrawClockwiseAll(const int16_t* triangles, in
 
 // The compiler's own loop stores 16 bytes at a time, one store a cycle;
 // 64-byte stores take a quarter of the time.
-HORIZON_WIDE void ClearDepthsWide(int32_t* z) {
+HORIZON_TARGET_WIDE void ClearDepthsWide(int32_t* z) {
   static_assert(kScreenPixels % 16 == 0);
   const __m512i far = _mm512_set1_epi32(kFarDepth);
   for (int32_t i = 0; i < kScreenPixels; i += 16) _mm512_storeu_si512(z + i, far);

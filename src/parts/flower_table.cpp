@@ -125,12 +125,18 @@ void BuildFlowerTable(uint32_t* table) {
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
+namespace {
+constexpr framework::Form<FlowerTableLoop> kFlowerTableForms[] = {
+    {"reference", framework::Tier::Reference, reference::BuildFlowerTable},
+    {"polynomial", framework::Tier::Portable, fast::BuildFlowerTable},
+};
+}  // namespace
 
-void BuildFlowerTable() { impl::BuildFlowerTable(framework::gArena.FlowerTable); }
+framework::Forms<FlowerTableLoop> FlowerTableForms() { return framework::FormsOf(kFlowerTableForms); }
+
+void BuildFlowerTable() {
+  static FlowerTableLoop* const build = framework::Chosen(framework::FormsOf(kFlowerTableForms));
+  build(framework::gArena.FlowerTable);
+}
 
 }  // namespace parts

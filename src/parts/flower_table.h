@@ -9,6 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace parts {
 
 inline constexpr int kFlowerColumns = 640;
@@ -22,8 +24,9 @@ void BuildFlowerTable();
 // The entry of one point, as the table holds it (0 at the centre).
 uint32_t FlowerEntry(int x, int y);
 
-// Both builds of the table loop (tests and benchmark compare them; the step
-// above uses one of them, chosen by HORIZON_REFERENCE).
+// The forms of the table loop (framework/forms.h), for its test and benchmark.
+using FlowerTableLoop = void(uint32_t* table);
+framework::Forms<FlowerTableLoop> FlowerTableForms();
 namespace reference {
 // FlowerEntry for every point.
 void BuildFlowerTable(uint32_t* table);

@@ -80,17 +80,21 @@ void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textur
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
+namespace {
+constexpr framework::Form<FlowerTunnelLoop> kFlowerTunnelForms[] = {
+    {"reference", framework::Tier::Reference, reference::DrawFlowerTunnel},
+    {"row pointer", framework::Tier::Portable, fast::DrawFlowerTunnel},
+};
+}  // namespace
+
+framework::Forms<FlowerTunnelLoop> FlowerTunnelForms() { return framework::FormsOf(kFlowerTunnelForms); }
 
 void DrawFlowerTunnel() {
   const framework::WorkArena& arena = framework::gArena;
   FlowerView& v = gFlowerView;
-  impl::DrawFlowerTunnel(arena.FrameBuffer, arena.FlowerTable, reinterpret_cast<const uint8_t*>(arena.NebulaTexture),
-                         v.wx, v.wy, v.s);
+  static FlowerTunnelLoop* const draw = framework::Chosen(framework::FormsOf(kFlowerTunnelForms));
+  draw(arena.FrameBuffer, arena.FlowerTable, reinterpret_cast<const uint8_t*>(arena.NebulaTexture),
+       v.wx, v.wy, v.s);
   v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;  // per frame, whatever FrameStep is
 }
 

@@ -63,6 +63,10 @@ void BounceView(FlowerView& view);
 // FlowerTable through the window at (wx, wy), texels from the run of texture
 // buffers from NebulaTexture on, shifted by s; then s advances by 516 bytes.
 void DrawFlowerTunnel();
+// Its loop's forms, for its test and benchmark.
+using FlowerTunnelLoop = void(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                              uint32_t s);
+framework::Forms<FlowerTunnelLoop> FlowerTunnelForms();
 
 // Both builds of the two per-frame loops (tests and benchmark compare them).
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.

@@ -115,18 +115,25 @@ void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
+namespace {
+constexpr framework::Form<MapLoop> kMapForms[] = {
+    {"reference", framework::Tier::Reference, reference::BuildMaps},
+    {"one quadrant", framework::Tier::Portable, fast::BuildMaps},
+};
+void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
+  static MapLoop* const build = framework::Chosen(framework::FormsOf(kMapForms));
+  build(tunnel, disc, width, height);
+}
+}  // namespace
+
+framework::Forms<MapLoop> MapForms() { return framework::FormsOf(kMapForms); }
 
 void BuildSmallMaps() {
-  impl::BuildMaps(framework::gArena.SmallTunnelMap, framework::gArena.SmallDiscMap, 320, 200);
+  BuildMaps(framework::gArena.SmallTunnelMap, framework::gArena.SmallDiscMap, 320, 200);
 }
 
 void BuildLargeMaps() {
-  impl::BuildMaps(framework::gArena.LargeTunnelMap, framework::gArena.LargeDiscMap, 640, 400);
+  BuildMaps(framework::gArena.LargeTunnelMap, framework::gArena.LargeDiscMap, 640, 400);
 }
 
 void BuildSine() {

@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace precalc {
 
 // round(63 * sin(i * pi / 128)) for i = 0..255, filled by BuildSine.
@@ -28,8 +30,10 @@ struct PolarEntry {
 };
 PolarEntry MapEntry(int x, int y);
 
-// Both builds of the map loop over a width x height pair of maps (tests and
-// benchmark compare them; the builders above use one of them).
+// The forms of the map loop over a width x height pair of maps
+// (framework/forms.h), for its test and benchmark.
+using MapLoop = void(uint16_t* tunnel, uint16_t* disc, int width, int height);
+framework::Forms<MapLoop> MapForms();
 namespace reference {
 // MapEntry for every position.
 void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height);

@@ -137,11 +137,19 @@ void AddTextures(uint16_t* destination, const uint16_t* a, const uint16_t* b) {
 
 }  // namespace fast
 
-#if defined(HORIZON_REFERENCE)
-namespace impl = reference;
-#else
-namespace impl = fast;
-#endif
+namespace {
+constexpr framework::Form<BlurLoop> kBlurForms[] = {
+    {"reference", framework::Tier::Reference, reference::BlurPass},
+    {"line sums", framework::Tier::Portable, fast::BlurPass},
+};
+constexpr framework::Form<AddTexturesLoop> kAddTexturesForms[] = {
+    {"reference", framework::Tier::Reference, reference::AddTextures},
+    {"lanes", framework::Tier::Portable, fast::AddTextures},
+};
+}  // namespace
+
+framework::Forms<BlurLoop> BlurForms() { return framework::FormsOf(kBlurForms); }
+framework::Forms<AddTexturesLoop> AddTexturesForms() { return framework::FormsOf(kAddTexturesForms); }
 
 void ExpandPicture(uint16_t* texture, const uint8_t* picture) {
   const uint8_t* palette = picture + kPicture * kPicture;
@@ -158,7 +166,8 @@ void ExpandPicture(uint16_t* texture, const uint8_t* picture) {
 }
 
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength) {
-  impl::BlurPass(source, destination, rows, rowLength);
+  static BlurLoop* const blur = framework::Chosen(framework::FormsOf(kBlurForms));
+  blur(source, destination, rows, rowLength);
 }
 
 void BlurTexture(uint16_t* texture) {
@@ -206,7 +215,8 @@ void CopyRow254(uint16_t* texture) {
 
 void MixTextures() {
   const framework::WorkArena& a = framework::gArena;
-  impl::AddTextures(a.MixTexture, a.MarbleTexture, a.NebulaTexture);
+  static AddTexturesLoop* const add = framework::Chosen(framework::FormsOf(kAddTexturesForms));
+  add(a.MixTexture, a.MarbleTexture, a.NebulaTexture);
   CopyRow254(a.MixTexture);
   for (int i = 0; i < 4; ++i) BlurTexture(a.MixTexture);
 }

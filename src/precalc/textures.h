@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/forms.h"
+
 #include "data/artwork.h"
 
 namespace precalc {
@@ -51,8 +53,12 @@ void ConvertPicture(uint16_t* sprite, const uint8_t (&picture)[N]) {
   ConvertPicture(sprite, picture, N - data::kPaletteBytes);
 }
 
-// Both builds of the blur loop, for the tests and the benchmark that compare
-// them; BlurPass above is one of them, chosen by HORIZON_REFERENCE.
+// The forms of the blur loop and of the texture sum (framework/forms.h), for
+// their tests and benchmark.
+using BlurLoop = void(const uint16_t* source, uint16_t* destination, int rows, int rowLength);
+using AddTexturesLoop = void(uint16_t* destination, const uint16_t* a, const uint16_t* b);
+framework::Forms<BlurLoop> BlurForms();
+framework::Forms<AddTexturesLoop> AddTexturesForms();
 namespace reference {
 // The plain loop, eight reads per pixel.
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength);
