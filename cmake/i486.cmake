@@ -23,7 +23,7 @@ target_compile_options(horizon_core PRIVATE ${HORIZON_I486_CODEGEN})
 set(HORIZON_I486_HOST -m32 -march=i486 -O2 -fno-pie -idirafter /usr/include/x86_64-linux-gnu)
 add_compile_options(${HORIZON_I486_HOST})
 add_link_options(-m32 -no-pie)
-foreach(lib horizon_core horizon_platform)
+foreach(lib horizon_core horizon_platform horizon_support)
   target_compile_options(${lib} PRIVATE ${HORIZON_I486_HOST})
 endforeach()
 
@@ -34,24 +34,10 @@ target_include_directories(horizon_host PUBLIC src)
 target_compile_options(horizon_host PRIVATE ${HORIZON_WARNINGS})
 target_link_libraries(horizon_host PUBLIC horizon_core horizon_platform)
 
-file(GLOB HORIZON_SUPPORT_SOURCES CONFIGURE_DEPENDS support/*.cpp)
-add_library(horizon_support STATIC ${HORIZON_SUPPORT_SOURCES})
-target_include_directories(horizon_support PUBLIC ${CMAKE_SOURCE_DIR})
-target_compile_options(horizon_support PRIVATE ${HORIZON_WARNINGS} -fno-rtti)
-target_link_libraries(horizon_support PUBLIC horizon_core)
-
 # The program, carrying the native build's data files as its archive.
 add_executable(mkarchive tools/mkarchive/main.cpp)
 target_link_libraries(mkarchive PRIVATE horizon_platform)
-set(HORIZON_DATA_FILES)
-foreach(name module.mxm ball.raw)
-  add_custom_command(OUTPUT ${CMAKE_BINARY_DIR}/data/${name}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/data
-    COMMAND ${CMAKE_COMMAND} -E copy ${HORIZON_DATA_DIR}/${name} ${CMAKE_BINARY_DIR}/data/${name}
-    DEPENDS ${HORIZON_DATA_DIR}/${name}
-    COMMENT "Taking data/${name} from the native build")
-  list(APPEND HORIZON_DATA_FILES ${CMAKE_BINARY_DIR}/data/${name})
-endforeach()
+horizon_take_native_data(${CMAKE_BINARY_DIR}/data HORIZON_DATA_FILES)
 add_custom_target(horizon_data ALL DEPENDS ${HORIZON_DATA_FILES})
 # Every program of this build sets the x87 as HORIZON.EXE does.
 set(HORIZON_I486_X87 tests/i486/x87_precision.cpp)

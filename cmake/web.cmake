@@ -67,12 +67,6 @@ foreach(f ${HORIZON_WEB_PAGE})
     DEPENDS ${CMAKE_SOURCE_DIR}/${f})
   list(APPEND HORIZON_WEB_COPIES ${HORIZON_WEB_OUT}/${name})
 endforeach()
-foreach(name module.mxm ball.raw)
-  add_custom_command(OUTPUT ${HORIZON_WEB_OUT}/data/${name}
-    COMMAND ${CMAKE_COMMAND} -E make_directory ${HORIZON_WEB_OUT}/data
-    COMMAND ${CMAKE_COMMAND} -E copy ${HORIZON_DATA_DIR}/${name} ${HORIZON_WEB_OUT}/data/${name}
-    DEPENDS ${HORIZON_DATA_DIR}/${name}
-    COMMENT "Taking data/${name} from the native build")
-  list(APPEND HORIZON_WEB_COPIES ${HORIZON_WEB_OUT}/data/${name})
-endforeach()
+horizon_take_native_data(${HORIZON_WEB_OUT}/data web_data)
+list(APPEND HORIZON_WEB_COPIES ${web_data})
 add_custom_target(horizon-web-files ALL DEPENDS ${HORIZON_WEB_COPIES})

@@ -467,8 +467,7 @@ framework::Forms<TrianglePass> TrianglePassForms() { return framework::FormsOf(k
 framework::Forms<DepthClear> ClearZBufferForms() { return framework::FormsOf(kClearZBufferForms); }
 
 void ClearZBuffer() {
-  static DepthClear* const clear = framework::Chosen(framework::FormsOf(kClearZBufferForms));
-  clear(gArena.ZBuffer);
+  framework::ChosenOf<kClearZBufferForms>()(gArena.ZBuffer);
 }
 
 void ClearFrame() {
@@ -479,13 +478,11 @@ void ClearFrame() {
 void SpanGradients() { GradientsOf(Raster); }
 
 void DrawTriangle(Vertex p0, Vertex p1, Vertex p2) {
-  static TriangleLoop* const draw = framework::Chosen(framework::FormsOf(kTriangleForms));
-  draw(p0, p1, p2);
+  framework::ChosenOf<kTriangleForms>()(p0, p1, p2);
 }
 
 void DrawClockwiseTriangles(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv) {
-  static TrianglePass* const pass = framework::Chosen(framework::FormsOf(kTrianglePassForms));
-  pass(triangles, count, projected, uv);
+  framework::ChosenOf<kTrianglePassForms>()(triangles, count, projected, uv);
 }
 
 }  // namespace engine3d

@@ -137,4 +137,11 @@ constexpr Fn* Chosen(Forms<Fn> forms) {
 #endif
 }
 
+// The chosen form of a table (a constexpr array of forms), asked once.
+template <const auto& kTable>
+auto* ChosenOf() {
+  static auto* const run = Chosen(FormsOf(kTable));
+  return run;
+}
+
 }  // namespace framework

@@ -371,18 +371,15 @@ framework::Forms<GlowPass> DepthGlowOpeningForms() { return framework::FormsOf(k
 framework::Forms<GlowPass> BuildFadeTableForms() { return framework::FormsOf(kBuildFadeTableForms); }
 
 void BuildFadeTable() {
-  static GlowPass* const build = framework::Chosen(framework::FormsOf(kBuildFadeTableForms));
-  build();
+  framework::ChosenOf<kBuildFadeTableForms>()();
 }
 
 void DepthGlow() {
-  static GlowPass* const glow = framework::Chosen(framework::FormsOf(kDepthGlowForms));
-  glow();
+  framework::ChosenOf<kDepthGlowForms>()();
 }
 
 void DepthGlowOpening() {
-  static GlowPass* const glow = framework::Chosen(framework::FormsOf(kDepthGlowOpeningForms));
-  glow();
+  framework::ChosenOf<kDepthGlowOpeningForms>()();
 }
 
 }  // namespace parts

@@ -135,8 +135,7 @@ constexpr framework::Form<FlowerTableLoop> kFlowerTableForms[] = {
 framework::Forms<FlowerTableLoop> FlowerTableForms() { return framework::FormsOf(kFlowerTableForms); }
 
 void BuildFlowerTable() {
-  static FlowerTableLoop* const build = framework::Chosen(framework::FormsOf(kFlowerTableForms));
-  build(framework::gArena.FlowerTable);
+  framework::ChosenOf<kFlowerTableForms>()(framework::gArena.FlowerTable);
 }
 
 }  // namespace parts

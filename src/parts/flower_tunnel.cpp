@@ -92,9 +92,8 @@ framework::Forms<FlowerTunnelLoop> FlowerTunnelForms() { return framework::Forms
 void DrawFlowerTunnel() {
   const framework::WorkArena& arena = framework::gArena;
   FlowerView& v = gFlowerView;
-  static FlowerTunnelLoop* const draw = framework::Chosen(framework::FormsOf(kFlowerTunnelForms));
-  draw(arena.FrameBuffer, arena.FlowerTable, reinterpret_cast<const uint8_t*>(arena.NebulaTexture),
-       v.wx, v.wy, v.s);
+  framework::ChosenOf<kFlowerTunnelForms>()(arena.FrameBuffer, arena.FlowerTable,
+                                            reinterpret_cast<const uint8_t*>(arena.NebulaTexture), v.wx, v.wy, v.s);
   v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;  // per frame, whatever FrameStep is
 }
 

@@ -123,8 +123,7 @@ constexpr framework::Form<ShadePass> kShadeReliefForms[] = {
 framework::Forms<ShadePass> ShadeReliefForms() { return framework::FormsOf(kShadeReliefForms); }
 
 void ShadeRelief() {
-  static ShadePass* const shade = framework::Chosen(framework::FormsOf(kShadeReliefForms));
-  shade();
+  framework::ChosenOf<kShadeReliefForms>()();
 }
 
 uint16_t LightOffsetAt(int32_t t) {

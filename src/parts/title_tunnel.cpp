@@ -258,8 +258,7 @@ constexpr framework::Form<TitleTunnelLoop> kTitleTunnelForms[] = {
 framework::Forms<TitleTunnelLoop> TitleTunnelForms() { return framework::FormsOf(fast::kTitleTunnelForms); }
 
 void DrawTitleTunnel() {
-  static TitleTunnelLoop* const draw = framework::Chosen(framework::FormsOf(fast::kTitleTunnelForms));
-  draw(framework::gArena.FrameBuffer);
+  framework::ChosenOf<fast::kTitleTunnelForms>()(framework::gArena.FrameBuffer);
 }
 
 void RunTitleTunnel(TunnelCycle& cycle) {

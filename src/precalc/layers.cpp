@@ -442,8 +442,7 @@ framework::Forms<LayerLoop> LayerForms() { return framework::FormsOf(kLayerForms
 framework::Forms<InsetLoop> InsetForms() { return framework::FormsOf(kInsetForms); }
 
 void DrawLayers(const LayerStack& s) {
-  static LayerLoop* const draw = framework::Chosen(framework::FormsOf(kLayerForms));
-  draw(s);
+  framework::ChosenOf<kLayerForms>()(s);
 }
 
 void DrawWarpedTunnel(const uint16_t* texture) {
@@ -479,8 +478,7 @@ void AddDiscLayer() {
 }
 
 void DrawInset() {
-  static InsetLoop* const draw = framework::Chosen(framework::FormsOf(kInsetForms));
-  draw();
+  framework::ChosenOf<kInsetForms>()();
 }
 
 }  // namespace precalc

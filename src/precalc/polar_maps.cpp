@@ -121,8 +121,7 @@ constexpr framework::Form<MapLoop> kMapForms[] = {
     {"one quadrant", framework::Tier::Portable, fast::BuildMaps},
 };
 void BuildMaps(uint16_t* tunnel, uint16_t* disc, int width, int height) {
-  static MapLoop* const build = framework::Chosen(framework::FormsOf(kMapForms));
-  build(tunnel, disc, width, height);
+  framework::ChosenOf<kMapForms>()(tunnel, disc, width, height);
 }
 }  // namespace
 

@@ -152,12 +152,10 @@ framework::Forms<TextLoop> TextForms() { return framework::FormsOf(kTextForms); 
 framework::Forms<TextLoop> TextInvertedForms() { return framework::FormsOf(kTextInvertedForms); }
 
 void DrawText(const uint8_t* font) {
-  static TextLoop* const draw = framework::Chosen(framework::FormsOf(kTextForms));
-  draw(font);
+  framework::ChosenOf<kTextForms>()(font);
 }
 void DrawTextInverted(const uint8_t* font) {
-  static TextLoop* const draw = framework::Chosen(framework::FormsOf(kTextInvertedForms));
-  draw(font);
+  framework::ChosenOf<kTextInvertedForms>()(font);
 }
 void DrawText() { DrawText(data::TitleFont); }
 void DrawTextInverted() { DrawTextInverted(data::TitleFont); }

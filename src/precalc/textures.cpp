@@ -166,8 +166,7 @@ void ExpandPicture(uint16_t* texture, const uint8_t* picture) {
 }
 
 void BlurPass(const uint16_t* source, uint16_t* destination, int rows, int rowLength) {
-  static BlurLoop* const blur = framework::Chosen(framework::FormsOf(kBlurForms));
-  blur(source, destination, rows, rowLength);
+  framework::ChosenOf<kBlurForms>()(source, destination, rows, rowLength);
 }
 
 void BlurTexture(uint16_t* texture) {
@@ -215,8 +214,7 @@ void CopyRow254(uint16_t* texture) {
 
 void MixTextures() {
   const framework::WorkArena& a = framework::gArena;
-  static AddTexturesLoop* const add = framework::Chosen(framework::FormsOf(kAddTexturesForms));
-  add(a.MixTexture, a.MarbleTexture, a.NebulaTexture);
+  framework::ChosenOf<kAddTexturesForms>()(a.MixTexture, a.MarbleTexture, a.NebulaTexture);
   CopyRow254(a.MixTexture);
   for (int i = 0; i < 4; ++i) BlurTexture(a.MixTexture);
 }

@@ -100,8 +100,7 @@ constexpr framework::Form<OverlayLoop> kOverlayForms[] = {
 framework::Forms<OverlayLoop> OverlayForms() { return framework::FormsOf(kOverlayForms); }
 
 void Overlay(const uint16_t* sprite, int width, int height, int left, int top) {
-  static OverlayLoop* const overlay = framework::Chosen(framework::FormsOf(kOverlayForms));
-  overlay(sprite, width, height, left, top);
+  framework::ChosenOf<kOverlayForms>()(sprite, width, height, left, top);
 }
 
 void OverlayBand() { Overlay(framework::gArena.BannerSprite, 320, 64, 0, 68); }

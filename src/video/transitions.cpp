@@ -195,12 +195,10 @@ framework::Forms<DissolvePass> DissolveOutForms() { return framework::FormsOf(kD
 framework::Forms<DissolvePass> DissolveInForms() { return framework::FormsOf(kDissolveInForms); }
 
 void DissolveOut() {
-  static DissolvePass* const pass = framework::Chosen(framework::FormsOf(kDissolveOutForms));
-  pass();
+  framework::ChosenOf<kDissolveOutForms>()();
 }
 void DissolveIn() {
-  static DissolvePass* const pass = framework::Chosen(framework::FormsOf(kDissolveInForms));
-  pass();
+  framework::ChosenOf<kDissolveInForms>()();
 }
 
 void DissolveReset() {
