@@ -12,7 +12,7 @@ count_pkgs=(valgrind libc6-dev-i386 lib32stdc++-12-dev musl-dev:i386)
 test_pkgs=(libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev xvfb xauth x11-apps xdotool openbox
            lib32gcc-12-dev
            "${web_pkgs[@]}" "${dos_pkgs[@]}" chromium chromium-driver python3-selenium imagemagick sox libxmp-dev libopenmpt-dev openmpt123 xmp bomberclone-data flobopuyo ballz-data
-           firefox-esr pulseaudio webkit2gtk-driver)
+           firefox-esr pulseaudio pulseaudio-utils webkit2gtk-driver)
 
 want=("${build_pkgs[@]}")
 [ "${1:-run}" = web ] && want+=("${web_pkgs[@]}")

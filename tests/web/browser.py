@@ -275,6 +275,7 @@ class FirefoxPage(_Served):
             while not os.path.exists(socket) and time.monotonic() < end:
                 time.sleep(0.05)
             env["PULSE_SERVER"] = "unix:" + socket
+            self.pulse_server = env["PULSE_SERVER"]
         args = ["node", os.path.join(HERE, "firefox_bridge.mjs"), str(width), str(height), self.profile]
         self.bridge = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True,
                                        cwd=HERE)
@@ -331,3 +332,12 @@ class FirefoxPage(_Served):
 
     def screenshot(self, path, element_id=None):
         self.call("screenshot", path=path, id=element_id)
+
+    def record(self, seconds):
+        """What the browser really played for `seconds`, from the null sink's monitor: 16-bit stereo at 44100 Hz."""
+        rec = subprocess.Popen(["parec", "--device=horizon.monitor", "--raw", "--format=s16le", "--rate=44100",
+                                "--channels=2", "--latency-msec=20"], stdout=subprocess.PIPE,
+                               env=dict(os.environ, PULSE_SERVER=self.pulse_server))
+        time.sleep(seconds)
+        rec.terminate()
+        return rec.communicate()[0]

@@ -13,6 +13,7 @@ Usage: browser_test.py WEB_DIR NATIVE_BUILD [--screenshots DIR]
 Skipped, with a message, where chromium, chromium-driver or selenium is missing.
 """
 import argparse
+import array
 import json
 import os
 import struct
@@ -140,26 +141,38 @@ def song_mid_show(page, song, work):
           "the next Start plays the song chosen mid-show")
 
 
+def silent_share(pcm, block=441):
+    """The share of 10 ms blocks of 16-bit stereo at 44100 Hz that are silent (no sample beyond 1/4096 of full scale)."""
+    samples = array.array("h", pcm[:len(pcm) // 4 * 4])
+    blocks = [samples[i:i + 2 * block] for i in range(0, len(samples) - 2 * block + 1, 2 * block)]
+    return sum(1 for b in blocks if max(b) < 8 and -min(b) < 8) / max(1, len(blocks))
+
+
 def twenty_runs(page, runs, window=2.0):
-    """Start, a few seconds, Escape, again: every run's sound is as the first run's."""
+    """Start, a few seconds, Escape, again: every run's sound is as the first run's; in firefox also what
+    the sound server really played (the null sink's monitor): no silent stretch in any run."""
     figures = []
     for run in range(runs):
         page.click("start")
         page.wait(lambda: page.horizon("pictures") > 35, 30, "pictures of run %d" % (run + 1))
         time.sleep(0.5)
         a = page.horizon("audio")
-        time.sleep(window)
+        heard = page.record(window) if hasattr(page, "record") else None
+        if heard is None:
+            time.sleep(window)
         b = page.horizon("audio")
         figures.append({"played": b["played"] - a["played"], "underruns": b["underruns"] - a["underruns"],
                         "level": (b.get("level", 0) - a.get("level", 0)) / max(1, b["played"] - a["played"]),
                         "queued": b["posted"] - b["played"]})
+        if heard is not None:
+            figures[-1]["silent"] = silent_share(heard)
         page.tap(ESCAPE)
         page.wait(lambda: page.horizon("state") == "ended", 5, "the end of run %d" % (run + 1))
     first = figures[0]
     rate = page.horizon("audio")["rate"]
     bad = [(i + 1, f) for i, f in enumerate(figures)
            if abs(f["played"] - window * rate) > 0.1 * window * rate or f["underruns"] > 0
-           or abs(f["level"] - first["level"]) > 0.25 * first["level"]]
+           or abs(f["level"] - first["level"]) > 0.25 * first["level"] or f.get("silent", 0) > 0.05]
     check(not bad and first["level"] > 0,
           "%d runs in one page: each plays %.0f s of sound in %.0f s, with no underrun, at the first run's level"
           % (runs, window, window), "first %s; off: %s" % (first, bad[:4]))
