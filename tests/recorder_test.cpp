@@ -246,6 +246,7 @@ TEST_F(Recording, OutputProblemsAreReportedBeforeTheDemoStarts) {
       {"--record '" + (dir_ / "x.mp4").string() + "'", "PATH=/nonexistent", "needs ffmpeg"},
       {"--frames /proc/horizon-test", "", "cannot write into /proc/horizon-test (--frames)"},
       {"--video-card nosuchcard", "", "no video card profile named nosuchcard"},
+      {"--record '" + (dir_ / "x.mkv").string() + "' --record-quality 30", "", "--record-quality is the MP4's"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.args);
@@ -253,6 +254,7 @@ TEST_F(Recording, OutputProblemsAreReportedBeforeTheDemoStarts) {
     EXPECT_EQ(Horizon("--headless --data '" + data.string() + "' " + c.args, &err, c.env), 2);
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir_ / "x.mp4"));
+    EXPECT_FALSE(fs::exists(dir_ / "x.mkv"));
   }
 }
 

@@ -82,6 +82,11 @@ int main(int argc, char** argv) {
                "from; kind: empty, tunnel, scene or relief; pixels: of its picture in the FrameBuffer)");
   if (const int code = host::ParseCommandLine(app, argc, argv, "horizon"); code >= 0)
     return host::FinishStdout("horizon", code);
+  if (app.count("--record-quality") && host::Recorder::KindOf(o.record) == host::Recorder::Kind::kArchive) {
+    std::fprintf(stderr, "horizon: --record-quality is the MP4's rate factor; %s is lossless\n"
+                         "Run 'horizon --help' for the options.\n", o.record.c_str());
+    return 2;
+  }
   if (version) {
     std::printf("horizon " HORIZON_VERSION "\n");
     return host::FinishStdout("horizon", 0);
