@@ -120,7 +120,8 @@ TEST_F(Recording, EachRetraceIsOneFrameAtItsOwnTime) {
     const char* size;
     double tick;  // the film's clock unit in PIT counts
   };
-  for (const Case& c : {Case{"retraces.mp4", "1280\n960", 1.0}, Case{"retraces.mkv", "640\n480", platform::kPitHz / 1000.0}}) {
+  const Case cases[] = {{"retraces.mp4", "1280\n960", 1.0}, {"retraces.mkv", "640\n480", platform::kPitHz / 1000.0}};
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const fs::path out = dir_ / c.name;
     Recorder r;
@@ -192,7 +193,8 @@ TEST_F(Recording, TheMatroskaFilmIsTheMonitorAndTheCardExactly) {
             0);
   EXPECT_EQ(Probe(film, "stream=codec_name,width,height"), "ffv1\n640\n480");
   const std::string decode = " -f rawvideo -pix_fmt rgb24 -";
-  const std::string shown = Capture("ffmpeg -v error -i '" + film.string() + "' -map 0:v -fps_mode passthrough" + decode);
+  const std::string shown =
+      Capture("ffmpeg -v error -i '" + film.string() + "' -map 0:v -fps_mode passthrough" + decode);
   const std::string pngs = Capture("ffmpeg -v error -i '" + (frames / "%06d.png").string() + "'" + decode);
   const size_t size = 640 * 480 * 3;
   ASSERT_GT(pngs.size(), 60 * size);

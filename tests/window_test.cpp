@@ -278,7 +278,8 @@ bool ShowsQuadrants(const XServer::Shot& shot, int x, int y, int w) {
             Near(shot.At(x + w / 8, y + h * 3 / 4), {0, 0, 255}) &&
             Near(shot.At(x + w * 3 / 4, y + h * 3 / 4), {255, 255, 255}) &&
             Near(shot.At(x + w - 1, y + h - 1), {255, 255, 255}) &&  // the corner: not cut off
-            Near(shot.At(x + 80 * px - 1, y + h / 8), {255, 0, 0}) && Near(shot.At(x + 81 * px, y + h / 8), {255, 0, 0});
+            Near(shot.At(x + 80 * px - 1, y + h / 8), {255, 0, 0}) &&
+            Near(shot.At(x + 81 * px, y + h / 8), {255, 0, 0});
   for (int i = 0; i < px; ++i) ok = ok && Near(shot.At(x + 80 * px + i, y + h / 8), {0, 0, 0});
   return ok;
 }

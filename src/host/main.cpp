@@ -68,7 +68,8 @@ int main(int argc, char** argv) {
                      "losslessly, each frame the --frames picture and the sound the --wav samples")
           ->type_name("FILE.mp4|FILE.mkv");
   app.add_option("--record-quality", o.recordQuality,
-                 "The MP4's x264 constant rate factor, 0 to 51: lower is finer and larger; 18 looks like the monitor")
+                 "The MP4's x264 constant rate factor, 0 to 51: lower is finer and larger (the show: about 360 MB "
+                 "at 23, 640 MB at 18)")
       ->type_name("CRF")->check(host::Number(0, 51, true))->capture_default_str()->needs(record);
   app.add_option("--frames", o.framesDir, "Write the monitor's picture at every retrace as numbered PNG files (headless)")
       ->type_name("DIR");

@@ -142,8 +142,10 @@ std::vector<std::string> Recorder::EncoderArguments(int quality) const {
                              "1", "-context", "1", "-pix_fmt", "bgr0", "-f", "matroska", FileUrl(videoTemp_)});
     return args;
   }
+  // x264's fastest preset: as close to the monitor as the slower ones at the
+  // same rate factor, for a third of their time and a third more bytes (docs/film.md).
   args.insert(args.end(), {"-vf", "scale=" + std::to_string(kWidth) + ":" + std::to_string(kHeight) + ":flags=neighbor",
-                           "-c:v", "libx264", "-preset", "veryfast", "-crf", std::to_string(quality), "-pix_fmt",
+                           "-c:v", "libx264", "-preset", "ultrafast", "-crf", std::to_string(quality), "-pix_fmt",
                            "yuv420p", "-video_track_timescale", std::to_string(platform::kPitHz), "-f", "mp4",
                            FileUrl(videoTemp_)});
   return args;
