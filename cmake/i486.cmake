@@ -7,7 +7,7 @@
 #   build/i486-tests/horizon_tests  the loops' tests and the golden frames
 # Only the compiler's 32-bit libraries are there (no 32-bit SDL, libpng or
 # zlib), so the host is linked as the node build links it: headless, no PNG
-# pictures, zlib's crc32 from the core's. The data files come from a native build.
+# pictures, the frame log's CRC-32 the core's own. The data files come from a native build.
 set(HORIZON_DATA_DIR "${CMAKE_SOURCE_DIR}/build/release/data" CACHE PATH "The native build's data folder")
 
 # HORIZON.EXE's code generation, read from the make file both DOS builds share.
@@ -29,7 +29,7 @@ endforeach()
 
 file(GLOB HORIZON_I486_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(FILTER HORIZON_I486_HOST_SOURCES EXCLUDE REGEX "${HORIZON_NATIVE_ONLY_HOST}")
-add_library(horizon_host STATIC ${HORIZON_I486_HOST_SOURCES} src/web/png_none.cpp tests/i486/zlib_crc32.cpp)
+add_library(horizon_host STATIC ${HORIZON_I486_HOST_SOURCES} src/web/png_none.cpp)
 target_include_directories(horizon_host PUBLIC src)
 target_compile_options(horizon_host PRIVATE ${HORIZON_WARNINGS})
 target_link_libraries(horizon_host PUBLIC horizon_core horizon_platform)
@@ -55,7 +55,7 @@ add_custom_command(TARGET horizon POST_BUILD
 
 if(HORIZON_TESTS)
   # Debian's GoogleTest sources, built 32-bit here (its libraries are 64-bit);
-  # zlib's crc32 is the host's own (above).
+  # no zlib (no test of this build needs it).
   add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
   add_library(ZLIB::ZLIB INTERFACE IMPORTED)
   # The tests of the core's loops and parts, the virtual PC's and the golden

@@ -6,8 +6,7 @@ file(GLOB HORIZON_TEST_SOURCES CONFIGURE_DEPENDS tests/*.cpp)
 if(HORIZON_I486)
   list(FILTER HORIZON_TEST_SOURCES EXCLUDE REGEX "${HORIZON_I486_UNTESTED}")
 endif()
-# HORIZON.EXE's CRC-32 of /LOG is plain C++: checked here against zlib's.
-add_executable(horizon_tests ${HORIZON_TEST_SOURCES} src/dos/crc32.cpp tests/support/temp_root.cpp)
+add_executable(horizon_tests ${HORIZON_TEST_SOURCES} tests/support/temp_root.cpp)
 target_link_libraries(horizon_tests PRIVATE horizon_host horizon_support GTest::gtest GTest::gtest_main ZLIB::ZLIB)
 target_compile_definitions(horizon_tests PRIVATE
   HORIZON_BINARY="$<TARGET_FILE:horizon>"

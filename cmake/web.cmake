@@ -20,14 +20,8 @@ endforeach()
 # The host files that need no SDL, libpng or terminal of their own.
 file(GLOB HORIZON_WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX "${HORIZON_NATIVE_ONLY_HOST}")
-# zlib's header alone (for crc32, src/web/crc32.cpp), not the rest of /usr/include.
-find_path(HORIZON_ZLIB_DIR zlib.h PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
-file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/zlib)
-foreach(h zlib.h zconf.h)
-  file(CREATE_LINK ${HORIZON_ZLIB_DIR}/${h} ${CMAKE_BINARY_DIR}/zlib/${h} SYMBOLIC)
-endforeach()
-add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp src/web/crc32.cpp)
-target_include_directories(horizon_host_common PUBLIC src PRIVATE ${CMAKE_BINARY_DIR}/zlib)
+add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp)
+target_include_directories(horizon_host_common PUBLIC src)
 target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} -msimd128)
 target_link_libraries(horizon_host_common PUBLIC horizon_core horizon_platform)
 

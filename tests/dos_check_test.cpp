@@ -10,6 +10,7 @@
 #include <map>
 #include <sstream>
 
+#include "framework/frame_record.h"
 #include "framework/work_arena.h"
 #include "support/frame_logs.h"
 
@@ -46,7 +47,7 @@ std::vector<LogLine> ReadLog(const fs::path& file) {
   std::vector<LogLine> log;
   for (const std::string& text : Lines(file)) {
     LogLine l{{}, text};
-    for (const char* name : {"frame", "part", "clock", "step", "order", "row", "crc"}) {
+    for (const auto& [name, member] : framework::kFrameFields) {
       const std::string key = std::string("\"") + name + "\":";
       const size_t at = text.find(key);
       if (at != std::string::npos) l.fields[name] = std::strtoull(text.c_str() + at + key.size(), nullptr, 10);
@@ -73,7 +74,7 @@ void ExpectTheReplayFollows(const DosRun& run) {
   std::map<std::string, int> differing;
   std::string first;
   for (size_t i = 0; i < dos.size() && i < native.size(); ++i) {
-    for (const char* name : {"frame", "part", "clock", "step", "order", "row", "crc"}) {
+    for (const auto& [name, member] : framework::kFrameFields) {
       const auto d = dos[i].fields.find(name), n = native[i].fields.find(name);
       if (d == dos[i].fields.end() || n == native[i].fields.end() || d->second != n->second) {
         ++differing[name];

@@ -15,15 +15,13 @@
 #include <vector>
 
 #include "demo/part_table.h"
+#include "host/frame_log.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Frame {
-  int frame, part, step, order, row;
-  uint32_t clock;
-};
+using Frame = host::FrameLine;
 
 int RunQuiet(const std::string& args) {
   const std::string cmd = std::string(HORIZON_BINARY) + " --headless " + args + " >/dev/null 2>&1";
@@ -31,18 +29,10 @@ int RunQuiet(const std::string& args) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-int Field(const std::string& line, const std::string& name) {
-  const auto at = line.find("\"" + name + "\":");
-  return at == std::string::npos ? -1 : std::stoi(line.substr(at + name.size() + 3));
-}
-
 std::vector<Frame> ReadLog(const fs::path& path) {
   std::vector<Frame> frames;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line))
-    frames.push_back({Field(line, "frame"), Field(line, "part"), Field(line, "step"), Field(line, "order"),
-                      Field(line, "row"), static_cast<uint32_t>(std::stoul(line.substr(line.find("\"clock\":") + 8)))});
+  std::string error;
+  EXPECT_TRUE(host::ReadFrameLog(path.string(), frames, error)) << error;
   return frames;
 }
 
@@ -62,7 +52,7 @@ class Show : public ::testing::Test {
 
 // Runs of consecutive frames of one part.
 struct PartRun {
-  int part;
+  uint32_t part;
   std::vector<Frame> frames;
 };
 
@@ -79,9 +69,9 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
   const fs::path log = TempLog("horizon-show");
   ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
   const std::vector<PartRun> runs = Runs(ReadLog(log));
-  std::vector<int> parts;
+  std::vector<uint32_t> parts;
   for (const PartRun& r : runs) parts.push_back(r.part);
-  std::vector<int> sequence;  // the parts that present frames, in the order the program runs them
+  std::vector<uint32_t> sequence;  // the parts that present frames, in the order the program runs them
   for (const framework::Part& part : framework::kParts)
     if (part.divisor) sequence.push_back(part.index);
   EXPECT_EQ(parts, sequence);
@@ -91,7 +81,7 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
     SCOPED_TRACE("part " + std::to_string(r.part));
     switch (r.part) {
       case 6:  // the title closes once order 5 is reached
-        EXPECT_GE(last.order, 5);
+        EXPECT_GE(last.order, 5u);
         break;
       case 7: case 8: case 9: case 11: case 13: case 20: {
         // The closing dissolve starts when the song reaches the part's number and
@@ -111,10 +101,10 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
         for (size_t i = 0; i + 1 < r.frames.size(); ++i) EXPECT_LT(r.frames[i].order, r.part);
         break;
       case 10: case 15: case 19: {  // their own clocks: 51 + 69 + 51 steps, 51 + 168 + 51 steps
-        int steps = 0;
+        uint32_t steps = 0;
         for (const Frame& f : r.frames) steps += f.step;
-        EXPECT_GE(steps, r.part == 19 ? 260 : 160);
-        EXPECT_LE(steps, r.part == 19 ? 290 : 185);
+        EXPECT_GE(steps, r.part == 19 ? 260u : 160u);
+        EXPECT_LE(steps, r.part == 19 ? 290u : 185u);
         break;
       }
       default:
@@ -128,12 +118,13 @@ TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
   const fs::path log = TempLog("horizon-show-escape");
   ASSERT_EQ(RunQuiet("--data " + DataDir().string() + " --log-frames " + log.string()), 0);
   // The music time at the middle of each part.
-  std::map<int, uint32_t> middle;
+  std::map<uint32_t, uint32_t> middle;
   for (const PartRun& r : Runs(ReadLog(log))) middle.emplace(r.part, r.frames[r.frames.size() / 2].clock);
   fs::remove(log);
   // One run per part, side by side: each is a process of its own.
   struct Escape {
-    int part, code = -1;
+    uint32_t part;
+    int code = -1;
     fs::path log;
   };
   std::vector<Escape> escapes;

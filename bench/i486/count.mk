@@ -19,7 +19,7 @@ HOST_FLAGS := -m32 -march=i486 -O2 -std=c++20 -g $(DEFINES) -Wall -Wextra -Isrc 
 
 CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/music/*.cpp \
   src/precalc/*.cpp src/parts/*.cpp src/engine3d/*.cpp src/data/*.cpp src/math/*.cpp) \
-  src/dos/crc32.cpp support/arena.cpp bench/i486/part_frames.cpp bench/i486/count_main.cpp
+  support/arena.cpp bench/i486/part_frames.cpp bench/i486/count_main.cpp
 PLATFORM_SRC := $(wildcard src/platform/*.cpp)
 CORE_OBJ := $(CORE_SRC:%.cpp=$(OUT)/obj/%.o)
 PLATFORM_OBJ := $(PLATFORM_SRC:%.cpp=$(OUT)/obj/%.o)

@@ -18,7 +18,6 @@
 #include <string>
 #include <vector>
 
-#include "dos/crc32.h"
 #include "framework/crc32.h"
 #include "framework/work_arena.h"
 #include "i486/part_frames.h"
@@ -53,13 +52,19 @@ int main(int argc, char** argv) {
     CALLGRIND_DUMP_STATS_AT(("part " + name).c_str());
     std::printf("%s %d %d\n", name.c_str(), frames, bench::PartPixels(name.c_str()));
   }
-  // The DOS CRC-32 against the byte-wise one of the native program, on the
-  // last picture drawn.
-  const auto* fb = reinterpret_cast<const uint8_t*>(framework::gArena.FrameBuffer);
-  const uint32_t fast = dos::Crc32(fb, 153600), plain = framework::Crc32(fb, 153600);
-  if (fast != plain) {
-    std::fprintf(stderr, "count_i486: the DOS CRC-32 gives %u, the plain one %u\n", fast, plain);
-    return 1;
+  // Every form of the CRC-32 against the reference, as this code generation
+  // compiles them, on the last picture drawn, with the 16-bit tables and without.
+  const auto* fb = framework::gArena.FrameBuffer;
+  static uint32_t wide[framework::kCrc32WideTableBytes / 4];
+  const uint32_t want = framework::Crc32(fb, 153600);
+  for (void* tables : {static_cast<void*>(wide), static_cast<void*>(nullptr)}) {
+    framework::UseCrc32WideTables(tables);
+    for (const auto& form : framework::Crc32Forms()) {
+      if (const uint32_t got = form.run(fb, 153600); got != want) {
+        std::fprintf(stderr, "count_i486: the CRC-32 form \"%s\" gives %u, the reference %u\n", form.name, got, want);
+        return 1;
+      }
+    }
   }
   return 0;
 }

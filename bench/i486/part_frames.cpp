@@ -5,9 +5,9 @@
 
 #include "demo/demo_main.h"
 #include "demo/part_table.h"
-#include "dos/crc32.h"
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
+#include "framework/crc32.h"
 #include "framework/frame.h"
 #include "framework/part_exit.h"
 #include "framework/work_arena.h"
@@ -131,10 +131,9 @@ void Relief(int frames, const FrameHooks& hooks) {
 
 volatile uint32_t gSink;
 
-void Crc(int frames, const FrameHooks& hooks) {
-  gSink = dos::Crc32(gArena.FrameBuffer, 4);  // its tables built first
+void Crc(uint32_t (*crc32)(const void*, size_t), int frames, const FrameHooks& hooks) {
   hooks.start();
-  for (int f = 0; f < frames; ++f) gSink = dos::Crc32(gArena.FrameBuffer, 153600);
+  for (int f = 0; f < frames; ++f) gSink = crc32(gArena.FrameBuffer, 153600);
   hooks.stop();
 }
 
@@ -203,12 +202,12 @@ bool DrawPartFrames(const char* part, int frames, const FrameHooks& hooks, void*
   else if (Is(part, "15")) TorusFlight(true, frames, hooks);
   else if (Is(part, "19")) Greetings(frames, hooks);
   else if (Is(part, "14") || Is(part, "21")) Relief(frames, hooks);
-  else if (Is(part, "crc")) Crc(frames, hooks);
+  else if (Is(part, "crc")) Crc(framework::Crc32Sliced, frames, hooks);
   else if (Is(part, "crcwide")) {
-    static uint32_t wide[dos::kWideTableBytes / 4];
-    dos::UseWideTables(wide);
-    Crc(frames, hooks);
-    dos::UseWideTables(nullptr);
+    static uint32_t wide[framework::kCrc32WideTableBytes / 4];
+    framework::UseCrc32WideTables(wide);
+    Crc(framework::Crc32Wide, frames, hooks);
+    framework::UseCrc32WideTables(nullptr);
   }
   else if (Is(part, "present")) Present(frames, hooks, lfb);
   else return false;

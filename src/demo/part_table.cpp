@@ -1,5 +1,6 @@
 #include "demo/part_table.h"
 
+#include "framework/frame_record.h"
 #include "parts/parts.h"
 #include "parts/relief_light.h"
 #include "parts/torus_flight.h"
@@ -23,14 +24,6 @@ using PartClock::Own;
 using PartKind::Relief;
 using PartKind::Scene;
 using PartKind::Tunnel;
-
-char* PutDecimal(char* out, uint32_t value) {
-  char digits[10];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + value % 10); while (value /= 10);
-  while (n) *out++ = digits[--n];
-  return out;
-}
 
 char* Put(char* out, const char* text) {
   while (*text) *out++ = *text++;

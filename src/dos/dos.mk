@@ -65,13 +65,13 @@ $(OUT)/PROBE.elf: $(EXTENDER_OBJ) $(PROBE_OBJ)
 # and the extender.
 CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/music/*.cpp \
   src/precalc/*.cpp src/parts/*.cpp src/engine3d/*.cpp src/data/*.cpp src/math/*.cpp)
-HORIZON_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/main.cpp src/dos/crc32.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp
+HORIZON_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/main.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp
 HORIZON_OBJ := $(HORIZON_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/HORIZON.elf: $(EXTENDER_OBJ) $(HORIZON_OBJ)
 
 # BENCH.EXE: the parts' frames timed by the timer chip, for the DOSBox side
 # of scripts/count-i486; it carries the data files for its /MUSIC.
-BENCH_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/crc32.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp \
+BENCH_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp \
   bench/i486/part_frames.cpp bench/i486/dos_bench_main.cpp
 BENCH_OBJ := $(BENCH_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/BENCH.elf: $(EXTENDER_OBJ) $(BENCH_OBJ)

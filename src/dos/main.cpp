@@ -6,16 +6,16 @@
 #include <cstring>
 
 #include "demo/demo_main.h"
-#include "dos/crc32.h"
 #include "dos/extender.h"
+#include "framework/crc32.h"
 #include "framework/frame.h"
+#include "framework/frame_record.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
 #include "video/present.h"
 
 namespace {
 
-constexpr uint32_t kFrameBufferBytes = 320 * 240 * 2;
 constexpr uint32_t kClockRate = 1193182;
 
 const char kUsage[] =
@@ -59,14 +59,6 @@ void FlushLog() {
   gLogUsed = 0;
 }
 
-char* PutNumber(char* out, uint32_t v) {
-  char digits[10];
-  int n = 0;
-  do digits[n++] = static_cast<char>('0' + v % 10); while (v /= 10);
-  while (n) *out++ = digits[--n];
-  return out;
-}
-
 void OnPresent() {
   if (gLogFile < 0) return;
   if (!gLogBuffer) {
@@ -75,7 +67,7 @@ void OnPresent() {
     // log's buffer.
     static uint8_t fallback[4096];
     uint32_t linear;
-    if (dos::Allocate(dos::kWideTableBytes, linear)) dos::UseWideTables(dos::LinearPtr(linear));
+    if (dos::Allocate(framework::kCrc32WideTableBytes, linear)) framework::UseCrc32WideTables(dos::LinearPtr(linear));
     for (uint32_t bytes = 8u << 20; bytes >= (64u << 10); bytes /= 2) {
       if (dos::Allocate(bytes, linear)) {
         gLogBuffer = dos::LinearPtr(linear);
@@ -85,32 +77,10 @@ void OnPresent() {
     }
     if (!gLogBuffer) gLogBuffer = fallback, gLogBytes = sizeof fallback;
   }
-  if (gLogBytes - gLogUsed < 160) FlushLog();
-  // The song position last, just before the part reads it again after the
-  // present: a timer tick between the two reads would give the part another
-  // position than the line (the long CRC first keeps that window small).
-  const uint32_t crc = dos::Crc32(framework::gArena.FrameBuffer, kFrameBufferBytes);
-  const uint16_t pos = music::MusicPosition();
-  char* p = reinterpret_cast<char*>(gLogBuffer + gLogUsed);
-  char* const start = p;
-  const struct {
-    const char* key;
-    uint32_t value;
-  } fields[] = {{"{\"frame\":", ++gFrames},
-                {",\"part\":", framework::PartIndex},
-                {",\"clock\":", framework::LastClock},
-                {",\"step\":", framework::FrameStep},
-                {",\"order\":", static_cast<uint32_t>(pos >> 8)},
-                {",\"row\":", static_cast<uint32_t>(pos & 0xFF)},
-                {",\"crc\":", crc}};
-  for (const auto& f : fields) {
-    const size_t n = strlen(f.key);
-    memcpy(p, f.key, n);
-    p = PutNumber(p + n, f.value);
-  }
-  *p++ = '}';
-  *p++ = '\n';
-  gLogUsed += static_cast<uint32_t>(p - start);
+  if (gLogBytes - gLogUsed < framework::kFrameLineBytes) FlushLog();
+  const framework::FrameRecord record = framework::RecordFrame(++gFrames);
+  char* const line = reinterpret_cast<char*>(gLogBuffer + gLogUsed);
+  gLogUsed += static_cast<uint32_t>(framework::FormatFrameRecord(record, line));
 }
 
 // After every present: the key changes held back for this frame, then the log line.

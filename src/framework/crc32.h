@@ -1,32 +1,37 @@
 // CRC-32 (the polynomial of zip and PNG, reflected, 0xEDB88320) of a block of
-// bytes: the check value of a picture in the frame logs, computed the same way
-// by every PC the program runs on (a DOS build has no zlib to ask).
+// bytes: the check value of a picture in the frame logs, the same on every PC
+// the program runs on (a DOS build has no zlib to ask).
+//
+// Crc32 is the reference, a byte a step. The other two give the same value
+// faster: eight bytes a step from eight 256-entry tables (8 KB), or, where the
+// program gives it the memory, from four tables indexed by 16 bits (1 MB),
+// which take half the i486 instructions again.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 
+#include "framework/forms.h"
+
 namespace framework {
 
-namespace crc32_detail {
-struct Table {
-  uint32_t entry[256];
-};
-constexpr Table MakeTable() {
-  Table t{};
-  for (uint32_t i = 0; i < 256; ++i) {
-    uint32_t c = i;
-    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-    t.entry[i] = c;
-  }
-  return t;
-}
-inline constexpr Table kTable = MakeTable();
-}  // namespace crc32_detail
+using Crc32Form = uint32_t(const void* data, size_t bytes);
+// bytewise (the reference), sliced (Portable), 16-bit tables (I386: where the
+// DOS program gives them their memory; sliced until then).
+Forms<Crc32Form> Crc32Forms();
+// By the form of them this build chooses.
+uint32_t Crc32Chosen(const void* data, size_t bytes);
 
-inline uint32_t Crc32(const uint8_t* bytes, size_t count, uint32_t crc = 0) {
-  crc = ~crc;
-  for (size_t i = 0; i < count; ++i) crc = crc32_detail::kTable.entry[(crc ^ bytes[i]) & 0xFF] ^ (crc >> 8);
-  return ~crc;
-}
+uint32_t Crc32(const void* data, size_t bytes);
+// The same going on from `crc`, the CRC-32 of the bytes before.
+uint32_t Crc32(const void* data, size_t bytes, uint32_t crc);
+uint32_t Crc32Sliced(const void* data, size_t bytes);
+// From the wide tables once UseCrc32WideTables has laid them out; Crc32Sliced until then.
+uint32_t Crc32Wide(const void* data, size_t bytes);
+
+// Bytes the wide tables take.
+inline constexpr uint32_t kCrc32WideTableBytes = 4 * 65536 * 4;
+// Lays the wide tables out in `memory` (kCrc32WideTableBytes, 4-byte aligned)
+// and has Crc32Wide use them from now on; null goes back to none.
+void UseCrc32WideTables(void* memory);
 
 }  // namespace framework

@@ -10,6 +10,7 @@
 
 #include "demo/part_table.h"
 #include "framework/frame.h"
+#include "framework/frame_record.h"
 #include "music/music.h"
 #include "platform/keyboard.h"
 #include "platform/pic.h"
@@ -234,7 +235,7 @@ void ClockReplay::Presented() {
   }
   if (presented_ < lines_.size() && firstMismatch_ == SIZE_MAX) {
     const FrameLine& line = lines_[presented_];
-    if (!divergence_.empty() || (checkPictures_ && line.hasCrc && FrameBufferCrc() != line.crc))
+    if (!divergence_.empty() || (checkPictures_ && line.hasCrc && framework::FrameBufferCrc() != line.crc))
       firstMismatch_ = presented_;
   }
   waitsSeen_.push_back(waitsSincePresent_);

@@ -6,26 +6,11 @@
 #include <sstream>
 
 #include <unistd.h>
-#include <zlib.h>
 
-#include "framework/frame.h"
-#include "framework/work_arena.h"
-#include "music/music.h"
+#include "framework/frame_record.h"
 #include "platform/files.h"
 
 namespace host {
-
-namespace {
-constexpr size_t kFrameBufferBytes = 320 * 240 * 2;
-}  // namespace
-
-// zlib's CRC-32 folds several bytes a step: a tenth of the time of the
-// program's byte-wise one, which made a logged run several times slower than
-// the show. (The WebAssembly builds link their own crc32, src/web/crc32.cpp.)
-uint32_t FrameBufferCrc() {
-  return static_cast<uint32_t>(
-      crc32(crc32(0, nullptr, 0), reinterpret_cast<const Bytef*>(framework::gArena.FrameBuffer), kFrameBufferBytes));
-}
 
 bool FrameLog::Open(const std::string& path) {
   path_ = path;
@@ -39,11 +24,8 @@ bool FrameLog::Open(const std::string& path) {
 
 void FrameLog::Frame() {
   if (!file_) return;
-  // MusicPosition is two plain memory reads: safe from here.
-  const uint16_t pos = music::MusicPosition();
-  std::fprintf(file_, "{\"frame\":%lu,\"part\":%u,\"clock\":%u,\"step\":%u,\"order\":%u,\"row\":%u,\"crc\":%u}\n",
-               ++frame_, framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8u, pos & 0xFFu,
-               FrameBufferCrc());
+  char line[framework::kFrameLineBytes];
+  std::fwrite(line, 1, framework::FormatFrameRecord(framework::RecordFrame(++frame_), line), file_);
 }
 
 bool FrameLog::Close() {
@@ -95,13 +77,16 @@ bool ReadFrameLog(const std::string& path, std::vector<FrameLine>& lines, std::s
     if (!text.empty() && text.back() == '\r') text.pop_back();  // a log written on DOS
     if (text.empty()) continue;
     FrameLine f;
-    if (!Field(text, "frame", f.frame) || !Field(text, "part", f.part) || !Field(text, "clock", f.clock) ||
-        !Field(text, "step", f.step) || !Field(text, "order", f.order) || !Field(text, "row", f.row) ||
-        f.frame != lines.size() + 1) {
+    bool whole = true;
+    for (const framework::FrameField& field : framework::kFrameFields) {
+      const bool found = Field(text, field.key, f.*field.member);
+      if (field.member == &framework::FrameRecord::crc) f.hasCrc = found;
+      else whole = whole && found;
+    }
+    if (!whole || f.frame != lines.size() + 1) {
       error = path + " line " + std::to_string(n) + ": not the next line of a frame log";
       return false;
     }
-    f.hasCrc = Field(text, "crc", f.crc);
     lines.push_back(f);
   }
   if (lines.empty()) {

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/frame_record.h"
+
 namespace host {
 
 class FrameLog {
@@ -18,15 +20,11 @@ class FrameLog {
  private:
   std::FILE* file_ = nullptr;
   std::string path_, temp_;
-  unsigned long frame_ = 0;
+  uint32_t frame_ = 0;
 };
 
-// CRC-32 (the zlib polynomial) of the 153,600 bytes of FrameBuffer.
-uint32_t FrameBufferCrc();
-
-struct FrameLine {
-  uint32_t frame = 0, part = 0, clock = 0, step = 0, order = 0, row = 0;
-  uint32_t crc = 0;
+// A line read back from a log.
+struct FrameLine : framework::FrameRecord {
   bool hasCrc = false;  // logs written before the field existed lack it
 };
 

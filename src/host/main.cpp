@@ -3,11 +3,15 @@
 #include <cstdio>
 
 #include "demo/part_table.h"
+#include "framework/frame_record.h"
 #include "host/command_line.h"
 #include "host/interrupt.h"
 #include "host/options.h"
 #include "host/run.h"
 #include "host/video_output.h"
+#if HORIZON_ZLIB_CRC32
+#include "host/zlib_crc32.h"
+#endif
 
 int main(int argc, char** argv) {
   host::Options o;
@@ -103,5 +107,8 @@ int main(int argc, char** argv) {
     host::PrintVideoCards(stdout);
     return host::FinishStdout("horizon", 0);
   }
+#if HORIZON_ZLIB_CRC32
+  framework::UseFrameBufferCrc(host::ZlibCrc32);  // the frame log's check value, at zlib's speed
+#endif
   return host::FinishStdout("horizon", host::RunDemo(o));
 }

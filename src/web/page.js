@@ -59,8 +59,8 @@ const page = {
     if (horizon.firstPictureMs === null) horizon.firstPictureMs = performance.now();
     horizon.drawMs += performance.now() - began;
   },
-  presented(frame, part, clock, step, order, row, crc) {
-    horizon.log.push({ frame, part, clock, step, order, row, crc });
+  presented(record) {
+    horizon.log.push(record);
   },
   machineTime(retraces, busyMs) {
     horizon.retraces = retraces;

@@ -10,10 +10,9 @@
 #include <emscripten.h>
 
 #include "framework/frame.h"
-#include "host/frame_log.h"
+#include "framework/frame_record.h"
 #include "host/key_queue.h"
 #include "host/window_sdl.h"
-#include "music/music.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/keyboard.h"
@@ -27,9 +26,7 @@ EM_JS(int, web_picture_wanted, (), { return Module.horizonPage.pictureWanted() ?
 EM_JS(void, web_show_picture, (const uint8_t* rgba, int w, int h, double frame), {
   Module.horizonPage.showPicture(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h), frame);
 });
-EM_JS(void, web_presented, (double frame, int part, double clock, double step, int order, int row, double crc), {
-  Module.horizonPage.presented(frame, part, clock, step, order, row, crc);
-});
+EM_JS(void, web_presented, (const char* line), { Module.horizonPage.presented(JSON.parse(UTF8ToString(line))); });
 EM_JS(void, web_machine_time, (double retraces, double busyMs), {
   Module.horizonPage.machineTime(retraces, busyMs);
 });
@@ -67,9 +64,9 @@ double NowMs() { return emscripten_get_now(); }
 void PagePresented() {
   if (gRunnerPresent) gRunnerPresent();
   gKeys.FrameSeen();
-  const uint16_t pos = music::MusicPosition();
-  web_presented(double(++gPresents), framework::PartIndex, framework::LastClock, framework::FrameStep, pos >> 8,
-                pos & 0xFF, FrameBufferCrc());
+  char line[framework::kFrameLineBytes + 1];
+  line[framework::FormatFrameRecord(framework::RecordFrame(static_cast<uint32_t>(++gPresents)), line)] = 0;
+  web_presented(line);
 }
 
 std::string TextScreen(platform::Machine& m) {

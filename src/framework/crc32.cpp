@@ -1,0 +1,95 @@
+#include "framework/crc32.h"
+
+#include <cstring>
+
+namespace framework {
+namespace {
+
+// kSliced.entry[0] is the byte-wise table; entry[t][i] is the CRC of byte i
+// followed by t zero bytes, so that eight reads fold eight bytes.
+struct Tables {
+  uint32_t entry[8][256];
+};
+constexpr Tables MakeTables() {
+  Tables t{};
+  for (uint32_t i = 0; i < 256; ++i) {
+    uint32_t c = i;
+    for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+    t.entry[0][i] = c;
+  }
+  for (uint32_t i = 0; i < 256; ++i)
+    for (int s = 1; s < 8; ++s) t.entry[s][i] = (t.entry[s - 1][i] >> 8) ^ t.entry[0][t.entry[s - 1][i] & 0xFF];
+  return t;
+}
+constexpr Tables kSliced = MakeTables();
+constexpr const uint32_t (&kBytewise)[256] = kSliced.entry[0];
+
+// The wide tables: gWide[t][i] folds the 16-bit value i followed by 2t zero
+// bytes, so that four reads fold eight bytes.
+uint32_t (*gWide)[65536] = nullptr;
+
+uint32_t Bytes(uint32_t c, const uint8_t* p, size_t bytes) {
+  for (; bytes; --bytes) c = kBytewise[(c ^ *p++) & 0xFF] ^ (c >> 8);
+  return c;
+}
+
+}  // namespace
+
+uint32_t Crc32(const void* data, size_t bytes) { return Crc32(data, bytes, 0); }
+
+uint32_t Crc32(const void* data, size_t bytes, uint32_t crc) {
+  return ~Bytes(~crc, static_cast<const uint8_t*>(data), bytes);
+}
+
+uint32_t Crc32Sliced(const void* data, size_t bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t c = 0xFFFFFFFFu;
+  const auto& t = kSliced.entry;
+  for (; bytes >= 8; bytes -= 8, p += 8) {
+    // The first four bytes meet the running CRC; the last four go to their
+    // tables as they lie (byte loads, no shifts: fewer i486 instructions).
+    uint32_t lo;
+    std::memcpy(&lo, p, 4);
+    lo ^= c;
+    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+        t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+  }
+  return ~Bytes(c, p, bytes);
+}
+
+uint32_t Crc32Wide(const void* data, size_t bytes) {
+  if (!gWide) return Crc32Sliced(data, bytes);
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  uint32_t c = 0xFFFFFFFFu;
+  for (; bytes >= 8; bytes -= 8, p += 8) {
+    uint32_t lo, hi;  // little-endian, as the table order wants
+    std::memcpy(&lo, p, 4);
+    std::memcpy(&hi, p + 4, 4);
+    lo ^= c;
+    c = gWide[3][lo & 0xFFFF] ^ gWide[2][lo >> 16] ^ gWide[1][hi & 0xFFFF] ^ gWide[0][hi >> 16];
+  }
+  return ~Bytes(c, p, bytes);
+}
+
+namespace {
+constexpr Form<Crc32Form> kCrc32Forms[] = {
+    {"bytewise", Tier::Reference, Crc32},
+    {"sliced", Tier::Portable, Crc32Sliced},
+    {"16-bit tables", Tier::I386, Crc32Wide},
+};
+}  // namespace
+
+Forms<Crc32Form> Crc32Forms() { return FormsOf(kCrc32Forms); }
+
+uint32_t Crc32Chosen(const void* data, size_t bytes) { return ChosenOf<kCrc32Forms>()(data, bytes); }
+
+void UseCrc32WideTables(void* memory) {
+  gWide = static_cast<uint32_t(*)[65536]>(memory);
+  if (!gWide) return;
+  // The low byte of i comes first in the data, so it has the longer way.
+  const auto& t = kSliced.entry;
+  for (int s = 0; s < 4; ++s)
+    for (uint32_t i = 0; i < 65536; ++i) gWide[s][i] = t[2 * s + 1][i & 0xFF] ^ t[2 * s][i >> 8];
+}
+
+}  // namespace framework
