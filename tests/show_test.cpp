@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "demo/part_table.h"
+#include "framework/frame.h"
 #include "host/frame_log.h"
 
 namespace {
@@ -112,6 +113,38 @@ TEST_F(Show, EveryPartInOrderEachEndingAtItsOwnCondition) {
     }
   }
   fs::remove(log);
+}
+
+// Each frame's step is what its clock gives with the part table's divisor
+// (what the clock replay and the counters take as the part's pacing), seen at
+// frame costs that make the frames from one retrace to many long. Only a
+// frame after a wait that presented nothing counts more steps.
+TEST_F(Show, EachPartIsPacedByItsDivisorInThePartTable) {
+  const int costs[] = {23, 41, 67, 97, 131, 173, 233, 307};  // ms
+  std::vector<fs::path> logs;
+  for (int cost : costs) logs.push_back(TempLog("horizon-paced-" + std::to_string(cost)));
+  std::vector<std::thread> runs;
+  std::vector<int> codes(logs.size(), -1);
+  for (size_t i = 0; i < logs.size(); ++i)
+    runs.emplace_back([&, i] {
+      codes[i] = RunQuiet("--data " + DataDir().string() + " --frame-cost " + std::to_string(costs[i]) +
+                          " --log-frames " + logs[i].string());
+    });
+  for (std::thread& t : runs) t.join();
+  for (size_t i = 0; i < logs.size(); ++i) {
+    SCOPED_TRACE("frame cost " + std::to_string(costs[i]) + " ms");
+    ASSERT_EQ(codes[i], 0);
+    for (const PartRun& r : Runs(ReadLog(logs[i]))) {
+      const uint32_t divisor = framework::PartDivisor(r.part);
+      size_t agree = 0;
+      for (size_t k = 1; k < r.frames.size(); ++k)
+        agree += framework::FrameStepFor(r.frames[k - 1].clock, r.frames[k].clock, divisor) == r.frames[k].step;
+      if (r.frames.size() > 8)
+        EXPECT_GE(agree * 10, (r.frames.size() - 1) * 8) << "part " << r.part << ": " << agree << " of "
+                                                          << r.frames.size() - 1 << " steps by divisor " << divisor;
+    }
+    fs::remove(logs[i]);
+  }
 }
 
 TEST_F(Show, EscapeInsideEachPartEndsWithCode0) {
