@@ -167,7 +167,8 @@ TEST_F(MusicClock, AReadingAsThePeriodEndsIsNotAPeriodAhead) {
 // A period that ends while interrupts are off (in the reading's own stretch,
 // or with the caller's interrupts off) reloads the counter and leaves IRQ 0
 // waiting. The clock then holds at the period's end until the interrupt is
-// served, and no reading is below the one before it.
+// served, and no reading is below the one before it (here one from earlier
+// in the same period).
 TEST_F(MusicClock, NoReadingFallsBackWhileThePeriodsInterruptWaits) {
   struct Case {
     bool interruptsOff;  // from before the period's end until after the reading

@@ -7,7 +7,10 @@
 // (module.mxm from the program's archive, the card from ULTRASND) as the
 // show does, so that the parts after it pay for the timer interrupt and the
 // player's ticks; the part "idle" is a loop of 10 million instructions a
-// frame, the plainest way to see what they take.
+// frame, the plainest way to see what they take. The part "clock" (after
+// /MUSIC) reads the music clock K million times in a row and prints
+// "clock READINGS BACKWARD LARGEST": the readings below the one before, and
+// the largest such step back in counts.
 #include <cstdint>
 #include <cstring>
 
@@ -95,6 +98,30 @@ void Idle(int frames) {
   gStop = Now();
 }
 
+// Music clock readings back to back; each is compared with the one before.
+void ClockReadings(int millions) {
+  uint32_t backward = 0, largest = 0;
+  uint32_t previous = music::MusicClock();
+  for (int m = 0; m < millions; ++m) {
+    for (int i = 0; i < 1000000; ++i) {
+      const uint32_t now = music::MusicClock();
+      const int32_t step = static_cast<int32_t>(now - previous);  // the clock wraps
+      if (step < 0) {
+        ++backward;
+        if (static_cast<uint32_t>(-step) > largest) largest = static_cast<uint32_t>(-step);
+      }
+      previous = now;
+    }
+  }
+  Put("clock ");
+  PutNumber(uint64_t{1000000} * static_cast<uint64_t>(millions));
+  Put(" ");
+  PutNumber(backward);
+  Put(" ");
+  PutNumber(largest);
+  EndLine();
+}
+
 }  // namespace
 
 int HorizonMain() {
@@ -136,6 +163,10 @@ int HorizonMain() {
     char name[8] = {};
     for (size_t k = 0; k < sizeof name - 1 && words[i][k]; ++k)
       name[k] = static_cast<char>(words[i][k] >= 'A' && words[i][k] <= 'Z' ? words[i][k] + 32 : words[i][k]);
+    if (strcmp(name, "clock") == 0 && gMusic && frames >= 1) {
+      ClockReadings(frames);
+      continue;
+    }
     const bool idle = strcmp(name, "idle") == 0;
     if (idle && frames >= 1) Idle(frames);
     if (frames < 1 || (!idle && !bench::DrawPartFrames(name, frames, hooks, gLfb))) {

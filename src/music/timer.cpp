@@ -12,14 +12,8 @@
 namespace music {
 namespace {
 
-constexpr uint16_t kPicCommand = 0x20;    // 8259 OCW2 and OCW3
+constexpr uint16_t kPicCommand = 0x20;    // 8259 OCW2
 constexpr uint8_t kEndOfInterrupt = 0x20; // non-specific
-constexpr uint8_t kReadRequests = 0x0A;   // OCW3: port 20h reads the request register
-constexpr uint8_t kTimerRequest = 0x01;   // IRQ 0's bit there
-constexpr uint32_t kInterruptFlag = 0x200;
-// Counts a period may have run between the cli and the latch, with room to
-// spare (about 0.2 ms; the latch is the next instruction).
-constexpr uint32_t kJustReloaded = 256;
 constexpr uint16_t kPitCounter0 = 0x40;
 constexpr uint16_t kPitControl = 0x43;
 constexpr uint8_t kPitRateGenerator = 0x34;  // counter 0, low then high byte, mode 2, binary
@@ -29,6 +23,14 @@ constexpr uint32_t kBiosPeriod = 65536;      // PIT counts per call of the previ
 
 // A count as the counter shows it: 0 is 65536.
 uint32_t CountsFrom(uint32_t shown) { return shown ? shown : 65536; }
+
+// The last MusicClock reading while the player owns the timer: its value,
+// the base it was read against, and its count (0 once a reload was seen
+// whose interrupt is still to come).
+struct {
+  bool playing;
+  uint32_t clock, periodStart, count;
+} gLast;
 
 // Counter 0's count at the latch (0 for 65536), with interrupts off.
 uint32_t LatchedCount() {
@@ -111,6 +113,7 @@ void StartMusic(uint32_t startOrder) {
   s.periodCounts = 65536;
   // The clock passes 0 one tick period after the first tick.
   s.clockBase = 0u - 65536u - s.tickCounts;
+  gLast = {true, s.clockBase, s.clockBase, 65536};
   const pc::FarPtr old = pc::GetVector(kTimerVector);
   s.oldTimerHandler.offset = old.offset;
   s.oldTimerHandler.selector = old.selector;
@@ -122,6 +125,7 @@ void StopMusic() {
   PlayerState& s = Player();
   pc::SetVector(kTimerVector, pc::FarPtr{s.oldTimerHandler.selector, s.oldTimerHandler.offset});
   ProgramPit(65536);
+  gLast.playing = false;
   if (s.gusPort != 0) ResetVoices(14);
 }
 
@@ -130,38 +134,44 @@ void StopMusic() {
 // interrupt add it to the base first, and the reading would run a whole
 // period ahead.
 //
-// A period can also end (the counter reloads and raises IRQ 0) after the cli
-// but before the latch: the count is then the next period's while the base
-// still lacks the period that ended, and the reading would fall back a whole
-// period. The request register, read in the same stretch, shows that. The
-// clock then reads the end of the ended period: the interrupt, once served,
-// restarts the count and the clock goes on from there. A request raised only
-// after the latch leaves the latched reading: a second latch then shows a
-// larger count, the next period's.
+// A period can also have ended (the counter reloaded) with its interrupt not
+// yet served: the count is then the next period's while the base still lacks
+// the period that ended, and the reading would fall back a whole period. The
+// counter shows it: within one period (the same base) its count only goes
+// down, so a count above the last reading's means it has reloaded. The clock
+// then reads the end of the ended period, until the interrupt, once served,
+// restarts the count and the clock goes on from there. A reading below the
+// one before (a reload seen first after the base moved) reads so as well:
+// the clock never goes back.
 //
-// With interrupts on until the cli, a request waiting at the latch can only
-// have come after the cli, so the count is then within a few of the period's
-// top: other counts need no look at the request register, and most readings
-// keep their three port accesses.
+// (The interrupt controller's request register would show the waiting
+// request too, but DOSBox shows IRQ 0 requested there for milliseconds after
+// every restart of the count with no interrupt to follow.)
 uint32_t MusicClock() {
   const uint32_t flags = pc::SaveFlags();
   pc::cli();
-  const uint32_t count = LatchedCount();
+  const uint32_t count = CountsFrom(LatchedCount());
   const PlayerState& s = Player();
-  const uint32_t base = s.clockBase + s.periodCounts;
-  bool endedBeforeLatch = false;
-  if (!(flags & kInterruptFlag) || CountsFrom(count) + kJustReloaded > s.periodCounts) {
-    pc::outp(kPicCommand, kReadRequests);
-    const bool requested = (pc::inp(kPicCommand) & kTimerRequest) != 0;
-    endedBeforeLatch = requested && CountsFrom(LatchedCount()) <= CountsFrom(count);
+  const uint32_t periodStart = s.clockBase, periodEnd = s.clockBase + s.periodCounts;
+  uint32_t clock = periodEnd - count;
+  if (gLast.playing) {  // else no interrupt of the player's moves the base: the counter alone
+    const bool reloaded = periodStart == gLast.periodStart && count > gLast.count;
+    if (reloaded || static_cast<int32_t>(clock - gLast.clock) < 0) {
+      clock = periodEnd;
+      gLast.count = 0;  // every later count of this period is above it: the end holds
+    } else {
+      gLast.count = count;
+    }
+    gLast.periodStart = periodStart;
+    gLast.clock = clock;
   }
   pc::RestoreFlags(flags);
-  return endedBeforeLatch ? base : base - count;
+  return clock;
 }
 
 uint32_t MusicClockAtCount(uint32_t count) {
   const PlayerState& s = Player();
-  return s.clockBase + s.periodCounts - count;
+  return s.clockBase + s.periodCounts - CountsFrom(count);
 }
 
 uint16_t MusicPosition() {
