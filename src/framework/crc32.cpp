@@ -33,6 +33,38 @@ uint32_t Bytes(uint32_t c, const uint8_t* p, size_t bytes) {
   return c;
 }
 
+// The running CRC c after the eight bytes at p.
+inline uint32_t Fold8(uint32_t c, const uint8_t* p) {
+  // The first four bytes meet the running CRC; the last four go to their
+  // tables as they lie (byte loads, no shifts: fewer i486 instructions).
+  const auto& t = kSliced.entry;
+  uint32_t lo;
+  std::memcpy(&lo, p, 4);
+  lo ^= c;
+  return t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
+         t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
+}
+
+// The product of a and b as polynomials over GF(2) modulo the CRC's, both in
+// the register's reflected order (bit 31 the constant term).
+uint32_t MultiplyModP(uint32_t a, uint32_t b) {
+  uint32_t product = 0;
+  for (uint32_t m = 1u << 31; m; m >>= 1) {
+    if (a & m) product ^= b;
+    b = (b & 1) ? 0xEDB88320u ^ (b >> 1) : b >> 1;
+  }
+  return product;
+}
+
+// x^(8 bytes) modulo the CRC's polynomial: multiplying a CRC by it carries
+// the CRC over that many bytes more, as if they were zeros.
+uint32_t OverZeroBytes(size_t bytes) {
+  uint32_t power = 1u << 31, square = 1u << 23;  // x^0; x^8
+  for (; bytes; bytes >>= 1, square = MultiplyModP(square, square))
+    if (bytes & 1) power = MultiplyModP(power, square);
+  return power;
+}
+
 }  // namespace
 
 uint32_t Crc32(const void* data, size_t bytes) { return Crc32(data, bytes, 0); }
@@ -44,17 +76,21 @@ uint32_t Crc32(const void* data, size_t bytes, uint32_t crc) {
 uint32_t Crc32Sliced(const void* data, size_t bytes) {
   const uint8_t* p = static_cast<const uint8_t*>(data);
   uint32_t c = 0xFFFFFFFFu;
-  const auto& t = kSliced.entry;
-  for (; bytes >= 8; bytes -= 8, p += 8) {
-    // The first four bytes meet the running CRC; the last four go to their
-    // tables as they lie (byte loads, no shifts: fewer i486 instructions).
-    uint32_t lo;
-    std::memcpy(&lo, p, 4);
-    lo ^= c;
-    c = t[7][lo & 0xFF] ^ t[6][(lo >> 8) & 0xFF] ^ t[5][(lo >> 16) & 0xFF] ^ t[4][lo >> 24] ^ t[3][p[4]] ^
-        t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]];
-  }
+  for (; bytes >= 8; bytes -= 8, p += 8) c = Fold8(c, p);
   return ~Bytes(c, p, bytes);
+}
+
+uint32_t Crc32SlicedHalves(const void* data, size_t bytes) {
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  const size_t half = bytes / 16 * 8;
+  uint32_t a = 0xFFFFFFFFu, b = 0xFFFFFFFFu;
+  for (size_t i = 0; i < half; i += 8) {
+    a = Fold8(a, p + i);
+    b = Fold8(b, p + half + i);
+  }
+  // The CRC of A then B is A's carried over B's length plus B's own.
+  const uint32_t crc = MultiplyModP(OverZeroBytes(half), ~a) ^ ~b;
+  return ~Bytes(~crc, p + 2 * half, bytes - 2 * half);
 }
 
 uint32_t Crc32Wide(const void* data, size_t bytes) {
@@ -74,6 +110,7 @@ uint32_t Crc32Wide(const void* data, size_t bytes) {
 namespace {
 constexpr Form<Crc32Form> kCrc32Forms[] = {
     {"bytewise", Tier::Reference, Crc32},
+    {"sliced, two halves at once", Tier::Portable, Crc32SlicedHalves},
     {"sliced", Tier::Portable, Crc32Sliced},
     {"16-bit tables", Tier::I386, Crc32Wide},
 };
