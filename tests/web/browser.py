@@ -103,15 +103,21 @@ class _Served:
             time.sleep(poll)
         raise TimeoutError("waited %.0f s for %s" % (timeout, what))
 
-    def canvas(self):
-        """The canvas's pixels (RGBA), its size, the frame it shows and the run's frame log, taken at once."""
+    def canvas(self, pixels=True):
+        """What the canvas shows, taken at once: its size, the frame (log number) on it, the run's frame log
+        from the start of that frame's part to that frame, and with `pixels` the canvas's pixels (RGBA)."""
         got = self.js("""
-            const c = document.getElementById('screen');
-            const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
-            let s = '';
-            for (let i = 0; i < px.length; i += 8192) s += String.fromCharCode.apply(null, px.subarray(i, i + 8192));
-            return {w: c.width, h: c.height, rgba: btoa(s), frame: horizon.shown, log: horizon.log};
-        """)
+            const c = document.getElementById('screen'), log = horizon.log;
+            let k = log.length - 1, s = '';
+            while (k >= 0 && log[k].frame > horizon.shown) --k;
+            let j = k;
+            while (j > 0 && log[j - 1].part === log[k].part) --j;
+            if (arguments[0]) {
+                const px = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+                for (let i = 0; i < px.length; i += 8192) s += String.fromCharCode.apply(null, px.subarray(i, i + 8192));
+            }
+            return {w: c.width, h: c.height, rgba: btoa(s), frame: horizon.shown, log: k < 0 ? [] : log.slice(j, k + 1)};
+        """, pixels)
         got["rgba"] = base64.b64decode(got["rgba"])
         return got
 
@@ -213,6 +219,37 @@ class _Xvfb:
         self.process.wait()
 
 
+class _NullSink:
+    """A private sound server (pulseaudio) with one null sink: sound is played into nothing, at the sink's pace,
+    and can be recorded from its monitor."""
+
+    def __init__(self, folder):
+        socket = os.path.join(folder, "pulse.socket")
+        self.server = "unix:" + socket
+        self.process = subprocess.Popen(
+            ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n", "--use-pid-file=no",
+             "--load=module-null-sink sink_name=horizon",
+             "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
+            env=dict(os.environ, HOME=folder, XDG_RUNTIME_DIR=folder),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        end = time.monotonic() + 10
+        while not os.path.exists(socket) and time.monotonic() < end:
+            time.sleep(0.05)
+
+    def record(self, seconds):
+        """What was played for `seconds`, from the sink's monitor: 16-bit stereo at 44100 Hz."""
+        rec = subprocess.Popen(["parec", "--device=horizon.monitor", "--raw", "--format=s16le", "--rate=44100",
+                                "--channels=2", "--latency-msec=20"], stdout=subprocess.PIPE,
+                               env=dict(os.environ, PULSE_SERVER=self.server))
+        time.sleep(seconds)
+        rec.terminate()
+        return rec.communicate()[0]
+
+    def close(self):
+        self.process.terminate()
+        self.process.wait()
+
+
 class WebKitPage(_Selenium):
     """The page in WebKitGTK's MiniBrowser on a private Xvfb, through WebKitWebDriver."""
 
@@ -222,31 +259,45 @@ class WebKitPage(_Selenium):
         from selenium import webdriver
 
         self.serve(root)
+        self.folder = temp_folder("horizon-webkit-")
         self.xvfb = _Xvfb(max(width, 1280), max(height, 1024) + 100)
+        self.sink = _NullSink(self.folder) if sound else None
         options = webdriver.WebKitGTKOptions()
         options.binary_location = MINIBROWSER
         options.add_argument("--automation")
-        display = os.environ.get("DISPLAY")
-        os.environ["DISPLAY"] = self.xvfb.display  # the driver and its browser take the display from here
+        # The driver and its browser take the display and the sound server from here.
+        saved = {k: os.environ.get(k) for k in ("DISPLAY", "PULSE_SERVER")}
+        os.environ["DISPLAY"] = self.xvfb.display
+        if self.sink:
+            os.environ["PULSE_SERVER"] = self.sink.server
         try:
             self.driver = webdriver.WebKitGTK(executable_path=WEBKIT_DRIVER, options=options)
             self.driver.set_window_size(width, height)
         except Exception:
-            self.xvfb.close()
-            self.stop_serving()
+            self.close_helpers()
             raise
         finally:
-            if display is None:
-                del os.environ["DISPLAY"]
-            else:
-                os.environ["DISPLAY"] = display
+            for k, v in saved.items():
+                if v is None:
+                    os.environ.pop(k, None)
+                else:
+                    os.environ[k] = v
+
+    def close_helpers(self):
+        self.stop_serving()
+        self.xvfb.close()
+        if self.sink:
+            self.sink.close()
 
     def close(self):
         try:
             self.driver.quit()
         finally:
-            self.stop_serving()
-            self.xvfb.close()
+            self.close_helpers()
+
+    def record(self, seconds):
+        """What the browser really played for `seconds` (None without a sound server)."""
+        return self.sink.record(seconds) if self.sink else None
 
     def console_entries(self):
         return self.console  # WebKitWebDriver gives no console log
@@ -262,20 +313,9 @@ class FirefoxPage(_Served):
         self.serve(root)
         self.profile = temp_folder("horizon-firefox-")
         env = dict(os.environ, MOZ_HEADLESS="1")
-        self.pulse = None
-        if sound:  # a private sound server with a null sink: played into nothing, at the sink's pace
-            socket = os.path.join(self.profile, "pulse.socket")
-            self.pulse = subprocess.Popen(
-                ["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "--disallow-exit", "-n", "--use-pid-file=no",
-                 "--load=module-null-sink sink_name=horizon",
-                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket],
-                env=dict(os.environ, HOME=self.profile, XDG_RUNTIME_DIR=self.profile),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            end = time.monotonic() + 10
-            while not os.path.exists(socket) and time.monotonic() < end:
-                time.sleep(0.05)
-            env["PULSE_SERVER"] = "unix:" + socket
-            self.pulse_server = env["PULSE_SERVER"]
+        self.sink = _NullSink(self.profile) if sound else None
+        if self.sink:
+            env["PULSE_SERVER"] = self.sink.server
         args = ["node", os.path.join(HERE, "firefox_bridge.mjs"), str(width), str(height), self.profile]
         self.bridge = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env, text=True,
                                        cwd=HERE)
@@ -301,9 +341,8 @@ class FirefoxPage(_Served):
                     pass
             self.bridge.wait(timeout=20)
         finally:
-            if self.pulse:
-                self.pulse.terminate()
-                self.pulse.wait()
+            if self.sink:
+                self.sink.close()
             self.stop_serving()
             shutil.rmtree(self.profile, ignore_errors=True)
 
@@ -334,10 +373,5 @@ class FirefoxPage(_Served):
         self.call("screenshot", path=path, id=element_id)
 
     def record(self, seconds):
-        """What the browser really played for `seconds`, from the null sink's monitor: 16-bit stereo at 44100 Hz."""
-        rec = subprocess.Popen(["parec", "--device=horizon.monitor", "--raw", "--format=s16le", "--rate=44100",
-                                "--channels=2", "--latency-msec=20"], stdout=subprocess.PIPE,
-                               env=dict(os.environ, PULSE_SERVER=self.pulse_server))
-        time.sleep(seconds)
-        rec.terminate()
-        return rec.communicate()[0]
+        """What the browser really played for `seconds` (None without a sound server)."""
+        return self.sink.record(seconds) if self.sink else None
