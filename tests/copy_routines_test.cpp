@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/work_arena.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "vesa_fixture.h"
 #include "video/present.h"
 #include "video/vesa.h"

@@ -6,7 +6,7 @@
 #include "framework/work_arena.h"
 #include "platform/bios.h"
 #include "platform/extender.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "vesa_fixture.h"
 #include "video/present.h"
 #include "video/vesa.h"

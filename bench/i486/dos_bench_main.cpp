@@ -19,8 +19,8 @@
 #include "framework/work_arena.h"
 #include "i486/part_frames.h"
 #include "music/music.h"
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "parts/flower_table.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "precalc/polar_maps.h"
 #include "precalc/textures.h"
 #include "precalc/torus.h"

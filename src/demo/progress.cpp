@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 
 namespace framework {
 

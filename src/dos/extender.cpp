@@ -4,7 +4,7 @@
 
 #include "dos/key_watch.h"
 #include "dos/port_io.h"
-#include "platform/archive_format.h"
+#include "pc/archive_format.h"
 
 extern "C" {
 void RealSwitch();

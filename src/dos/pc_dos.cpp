@@ -4,8 +4,8 @@
 #include "dos/extender.h"
 #include "dos/gus_probe.h"
 #include "dos/port_io.h"
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 
 namespace pc {
 

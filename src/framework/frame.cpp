@@ -1,8 +1,8 @@
 #include "framework/frame.h"
 
 #include "music/music.h"
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 
 namespace framework {
 

@@ -1,6 +1,6 @@
 // Finding the card: ULTRASND=2x0,... in the DOS environment block.
 #include "music/music.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 

@@ -3,7 +3,7 @@
 // those marked "not on the first tick" return while rowStart is 1.
 #include "music/effects.h"
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 

@@ -11,7 +11,7 @@
 #include "music/gus_driver.h"
 
 #include "music/player.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 namespace {

@@ -2,7 +2,7 @@
 // trigger, the command handlers, envelopes, fade-out and the card values.
 #include "music/effects.h"
 #include "music/player.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace music {
 namespace {

@@ -6,8 +6,8 @@
 #include "music/gus_driver.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 
 namespace music {
 namespace {

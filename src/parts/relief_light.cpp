@@ -9,7 +9,7 @@
 #include "math/hmath.h"
 #include "music/music.h"
 #include "parts/parts.h"
-#include "platform/pc.h"
+#include "pc/pc.h"
 #include "precalc/layers.h"
 #include "precalc/pixel.h"
 #include "video/present.h"

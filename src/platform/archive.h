@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/archive_format.h"
+#include "pc/archive_format.h"
 
 namespace platform {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/regs.h"
+#include "pc/regs.h"
 #include "platform/zeroed_memory.h"
 
 namespace platform {

@@ -1,12 +1,12 @@
 // The seam on the virtual PC: every call goes to the current machine.
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 #include <cfenv>
 
 #include "platform/dos.h"
 #include "platform/extender.h"
 #include "platform/machine.h"
-#include "platform/pc_services.h"
+#include "pc/pc_services.h"
 
 namespace pc {
 

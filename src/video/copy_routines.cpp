@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "framework/work_arena.h"
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 #include "video/present.h"
 #include "video/vesa.h"
 

@@ -1,7 +1,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/pc_services.h"
+#include "pc/pc_services.h"
 #include "video/present.h"
 #include "video/vesa.h"
 

@@ -1,8 +1,8 @@
 #include "video/vesa.h"
 
 #include <cstring>
-#include "platform/pc.h"
-#include "platform/pc_services.h"
+#include "pc/pc.h"
+#include "pc/pc_services.h"
 #include "video/present.h"
 
 namespace video {

@@ -6,7 +6,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/pc.h"
+#include "pc/pc.h"
 
 namespace video {
 

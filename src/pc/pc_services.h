@@ -10,7 +10,7 @@
 #pragma once
 #include <cstdint>
 
-#include "platform/regs.h"
+#include "pc/regs.h"
 
 namespace pc {
 
