@@ -1,9 +1,10 @@
 # The core's boundaries: compiled freestanding for an i486 and linked alone it
 # needs the seam and a few compiler helpers, nothing else
 # (scripts/check-freestanding-core); and no include cycles in src/
-# (scripts/check-include-graph).
+# (scripts/check-include-graph), and the core including only itself and the
+# seam, the seam only itself.
 if(HORIZON_TESTS)
-  add_test(NAME include_graph_acyclic COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-graph ${CMAKE_SOURCE_DIR})
+  add_test(NAME include_graph_acyclic COMMAND python3 ${CMAKE_SOURCE_DIR}/scripts/check-include-graph ${CMAKE_SOURCE_DIR} ${HORIZON_CORE_DIRS})
   get_target_property(core_options horizon_core COMPILE_OPTIONS)
   set(core_code_flags)
   # The sanitizers and the frame pointer they keep for their stack traces are
