@@ -14,8 +14,10 @@ import http.server
 import json
 import os
 import shutil
+import signal
 import socketserver
 import subprocess
+import sys
 import tempfile
 import threading
 import time
@@ -29,8 +31,16 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ENGINES = ["chromium", "firefox", "webkit"]
 
 
+def _exit_on_signal(signum, frame):
+    sys.exit(128 + signum)  # unwinds: the browser quits, the temporary folders go
+
+
 def temp_folder(prefix):
-    """A new temporary folder, removed when the program ends, also after a failed check or an error."""
+    """A new temporary folder, removed when the program ends, also after a failed check, an error,
+    SIGTERM or a hang-up."""
+    for sig in (signal.SIGTERM, signal.SIGHUP):
+        if signal.getsignal(sig) == signal.SIG_DFL:
+            signal.signal(sig, _exit_on_signal)
     path = tempfile.mkdtemp(prefix=prefix)
     atexit.register(shutil.rmtree, path, ignore_errors=True)
     return path
