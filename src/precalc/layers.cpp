@@ -186,6 +186,161 @@ void DrawStackPairs(const LayerStack& s) {
   }
 }
 
+#if HORIZON_FORMS_I386
+// A scrolled layer added over the picture (the flower's marble, the title's
+// and others' added tunnels), two pixel pairs a pass, written out for the
+// i486: the compiler's pairs above take 43 instructions a pair, these 32.
+// Seven registers: the picture's pointer, the map row less the picture row
+// (the map's rows are twice as long: 640 bytes more each row), the texture,
+// and four for the saturating add. That is AddSaturatePair with its fill as
+// 2 carry - carry / 16 (right for the five-bit fields) and the green fields'
+// lowest bits ORed apart. The row's end and the picture's lie in memory.
+void AddScrolledPairsI386(const LayerStack& s) {
+  uint8_t* p = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer);
+  const uint8_t* const end = p + kPictureBytes;
+  const uint8_t* rowEnd = p + 2 * kWidth;
+  intptr_t mapLessPicture = reinterpret_cast<const uint8_t*>(s.addedMap) - p;
+  const uint32_t phase = PhaseWord();
+  uint32_t a, b, x, y;
+  // One pair at p + k (k: 0 or 4): a = its two texels, b = its two pixels,
+  // x = their saturated sum.
+#define HORIZON_SCROLLED_PAIR(k)                            \
+  "movl " #k "(%[p]), %[b]\n\t"                            \
+  "movl %[phase], %[a]\n\t"                                \
+  "addw " #k "+2(%[map],%[p]), %w[a]\n\t"                  \
+  "movzwl (%[tex],%[a],2), %[a]\n\t"                       \
+  "shll $16, %[a]\n\t"                                     \
+  "movl %[phase], %[x]\n\t"                                \
+  "addw " #k "(%[map],%[p]), %w[x]\n\t"                    \
+  "movw (%[tex],%[x],2), %w[a]\n\t"                        \
+  "movl %[a], %[x]\n\t"                                    \
+  "andl $0x7BEF7BEF, %[x]\n\t"                             \
+  "movl %[b], %[y]\n\t"                                    \
+  "andl $0x7BEF7BEF, %[y]\n\t"                             \
+  "addl %[y], %[x]\n\t" /* low */                          \
+  "movl %[a], %[y]\n\t"                                    \
+  "andl %[b], %[y]\n\t" /* both */                         \
+  "xorl %[b], %[a]\n\t" /* odd */                          \
+  "movl %[a], %[b]\n\t"                                    \
+  "andl %[x], %[b]\n\t"                                    \
+  "orl %[b], %[y]\n\t"                                     \
+  "andl $0x84108410, %[y]\n\t" /* carry */                 \
+  "andl $0x84108410, %[a]\n\t"                             \
+  "xorl %[a], %[x]\n\t" /* sum */                          \
+  "leal (%[y],%[y]), %[a]\n\t"                             \
+  "movl %[y], %[b]\n\t"                                    \
+  "shrl $4, %[b]\n\t"                                      \
+  "subl %[b], %[a]\n\t"                                    \
+  "orl %[a], %[x]\n\t"                                     \
+  "andl $0x04000400, %[y]\n\t"                             \
+  "shrl $5, %[y]\n\t"                                      \
+  "orl %[y], %[x]\n\t"                                     \
+  "movl %[x], " #k "(%[p])\n\t"
+  asm volatile(
+      "1:\n\t"
+      HORIZON_SCROLLED_PAIR(0)
+      HORIZON_SCROLLED_PAIR(4)
+      "addl $8, %[p]\n\t"
+      "cmpl %[rowEnd], %[p]\n\t"
+      "jne 1b\n\t"
+      "addl $640, %[map]\n\t"
+      "addl $640, %[rowEnd]\n\t"
+      "cmpl %[end], %[p]\n\t"
+      "jne 1b"
+      : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [a] "=&r"(a), [b] "=&r"(b),
+        [x] "=&r"(x), [y] "=&r"(y)
+      : [tex] "r"(s.addedTexture), [phase] "m"(phase), [end] "m"(end)
+      : "cc", "memory");
+#undef HORIZON_SCROLLED_PAIR
+}
+
+// A warped layer with a scrolled one added (the twin and stacked tunnels),
+// a pixel pair a pass: 45 instructions a pair against the compiler's 62.
+// Seven registers: the column byte offset counting up to zero, the ends of
+// the two map rows, and four for the texels and the add. The row warp lies
+// at a fixed address indexed by that offset; the column warp's table holds
+// texel addresses (the drawn texture's, moved by the warp), so that the
+// warped texel is one read from it and one from the texture. The added
+// texture, the phase word and the picture row's end lie in memory.
+struct WarpAddresses {
+  uint16_t row[kWidth];
+  uint32_t column[256];
+};
+WarpAddresses gWarpAddresses;
+
+void DrawWarpedAddedPairsI386(const LayerStack& s) {
+  const WarpTables warp;
+  WarpAddresses& w = gWarpAddresses;
+  std::memcpy(w.row, warp.row, sizeof w.row);
+  const uint32_t drawnTexture = reinterpret_cast<uintptr_t>(s.drawnTexture);
+  for (int u = 0; u < 256; ++u) w.column[u] = drawnTexture + 2 * warp.column[u];
+  const uint8_t* const addedTexture = reinterpret_cast<const uint8_t*>(s.addedTexture);
+  const uint32_t phase = PhaseWord();
+  constexpr int32_t kRowBytes = 2 * kWidth;
+  uint8_t* fbEnd = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer) + kRowBytes;
+  const uint8_t* drawnEnd = reinterpret_cast<const uint8_t*>(s.drawnMap) + kRowBytes;
+  const uint8_t* addedEnd = reinterpret_cast<const uint8_t*>(s.addedMap) + kRowBytes;
+  for (int r = 0; r < kHeight; ++r) {
+    int32_t i = -kRowBytes;
+    uint32_t a, b, x, y;
+    asm volatile(
+        "1:\n\t"
+        "movzwl 2(%[drawn],%[i]), %[x]\n\t"
+        "addw %c[row]+%c[rowBytes]+2(%[i]), %w[x]\n\t"
+        "movzbl %b[x], %[y]\n\t"
+        "movl %c[col](,%[y],4), %[y]\n\t"
+        "movzwl (%[y],%[x],2), %[b]\n\t"
+        "shll $16, %[b]\n\t"
+        "movzwl (%[drawn],%[i]), %[x]\n\t"
+        "addw %c[row]+%c[rowBytes](%[i]), %w[x]\n\t"
+        "movzbl %b[x], %[y]\n\t"
+        "movl %c[col](,%[y],4), %[y]\n\t"
+        "movw (%[y],%[x],2), %w[b]\n\t"   // b: the warped pair
+        "movl %[phase], %[a]\n\t"
+        "addw 2(%[added],%[i]), %w[a]\n\t"
+        "movl %[tex], %[y]\n\t"
+        "movzwl (%[y],%[a],2), %[a]\n\t"
+        "shll $16, %[a]\n\t"
+        "movl %[phase], %[x]\n\t"
+        "addw (%[added],%[i]), %w[x]\n\t"
+        "movw (%[y],%[x],2), %w[a]\n\t"   // a: the added pair
+        "movl %[a], %[x]\n\t"
+        "andl $0x7BEF7BEF, %[x]\n\t"
+        "movl %[b], %[y]\n\t"
+        "andl $0x7BEF7BEF, %[y]\n\t"
+        "addl %[y], %[x]\n\t"             // low
+        "movl %[a], %[y]\n\t"
+        "andl %[b], %[y]\n\t"             // both
+        "xorl %[b], %[a]\n\t"             // odd
+        "movl %[a], %[b]\n\t"
+        "andl %[x], %[b]\n\t"
+        "orl %[b], %[y]\n\t"
+        "andl $0x84108410, %[y]\n\t"      // carry
+        "andl $0x84108410, %[a]\n\t"
+        "xorl %[a], %[x]\n\t"             // sum
+        "leal (%[y],%[y]), %[a]\n\t"
+        "movl %[y], %[b]\n\t"
+        "shrl $4, %[b]\n\t"
+        "subl %[b], %[a]\n\t"
+        "orl %[a], %[x]\n\t"
+        "andl $0x04000400, %[y]\n\t"
+        "shrl $5, %[y]\n\t"
+        "orl %[y], %[x]\n\t"
+        "movl %[fbEnd], %[y]\n\t"
+        "movl %[x], (%[y],%[i])\n\t"
+        "addl $4, %[i]\n\t"
+        "jnz 1b"
+        : [i] "+r"(i), [a] "=&r"(a), [b] "=&r"(b), [x] "=&q"(x), [y] "=&r"(y)
+        : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [tex] "m"(addedTexture), [phase] "m"(phase),
+          [fbEnd] "m"(fbEnd), [row] "i"(w.row), [col] "i"(w.column), [rowBytes] "i"(kRowBytes)
+        : "cc", "memory");
+    fbEnd += kRowBytes;
+    drawnEnd += 2 * kRowBytes;
+    addedEnd += 2 * kRowBytes;
+  }
+}
+#endif
+
 // Along a screen row the column term moves v by up to one and a half texture
 // rows per column, so a whole row reads from some 300 texture rows; at 512
 // bytes a texture row their cache lines share a few L1 sets and evict each
@@ -353,6 +508,21 @@ struct Pairs {
     }
   }
 };
+#if HORIZON_FORMS_I386
+struct PairsI386 {
+  template <StackBase kBase, bool kAdd, bool kMix>
+  static void Draw(const LayerStack& s) {
+    if constexpr (kBase == StackBase::Picture && kAdd && !kMix) {
+      AddScrolledPairsI386(s);
+    } else if constexpr (kBase == StackBase::Warped && kAdd) {
+      DrawWarpedAddedPairsI386(s);
+      if constexpr (kMix) Pairs::Draw<StackBase::Picture, false, true>(s);
+    } else {
+      Pairs::Draw<kBase, kAdd, kMix>(s);
+    }
+  }
+};
+#endif
 #if HORIZON_FORMS_X86_64
 struct Wide {
   template <StackBase kBase, bool kAdd, bool kMix>
@@ -381,6 +551,9 @@ void DrawLayers(const LayerStack& s) {
 
 void DrawLayersStrips(const LayerStack& s) { DrawLayers<Strips>(s); }
 void DrawLayersPairs(const LayerStack& s) { DrawLayers<Pairs>(s); }
+#if HORIZON_FORMS_I386
+void DrawLayersPairsI386(const LayerStack& s) { DrawLayers<PairsI386>(s); }
+#endif
 #if HORIZON_FORMS_X86_64
 void DrawLayersWide(const LayerStack& s) { DrawLayers<Wide>(s); }
 #endif
@@ -427,6 +600,9 @@ namespace {
 constexpr framework::Form<LayerLoop> kLayerForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawLayers},
     {"strips", framework::Tier::Portable, fast::DrawLayersStrips},
+#if HORIZON_FORMS_I386
+    {"pairs, i486 assembly", framework::Tier::I386, fast::DrawLayersPairsI386},
+#endif
     {"pairs", framework::Tier::I386, fast::DrawLayersPairs},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::DrawLayersWide},

@@ -94,6 +94,10 @@ namespace fast {
 // then the combine.
 void DrawLayersStrips(const LayerStack& s);
 void DrawLayersPairs(const LayerStack& s);
+#if HORIZON_FORMS_I386
+// The pairs with the scrolled layer over the picture in i486 assembly.
+void DrawLayersPairsI386(const LayerStack& s);
+#endif
 #if HORIZON_FORMS_X86_64
 void DrawLayersWide(const LayerStack& s);
 #endif
