@@ -122,7 +122,7 @@ void DrawTitleTunnelPairsI386(uint16_t* fb) {
   const uint16_t phase = PhaseWord();
   // The pairs above, written out for the i486: the compiler's allocation of
   // their loop spills the phase, w and the low sum and zero-extends every
-  // texel by two instructions, some 67 a pair against 51 here. Six registers:
+  // texel by two instructions, some 67 a pair against 50 here. Six registers:
   // the arena's base, one index counting the pairs' bytes up to zero, the
   // pair of disc texels (b), the pair of marble texels (a) and two more; the
   // warp tables lie at fixed addresses, the previous pair of disc texels (its
@@ -161,29 +161,7 @@ void DrawTitleTunnelPairsI386(uint16_t* fb) {
       "shll $16, %[x]\n\t"
       "orl %[x], %[a]\n\t"
       "movl %[b], %[last]\n\t"
-      "movl %[a], %[x]\n\t"
-      "andl $0x7BEF7BEF, %[x]\n\t"
-      "movl %[b], %[y]\n\t"
-      "andl $0x7BEF7BEF, %[y]\n\t"
-      "addl %[y], %[x]\n\t"             // low
-      "movl %[a], %[y]\n\t"
-      "andl %[b], %[y]\n\t"             // both
-      "xorl %[b], %[a]\n\t"             // odd
-      "movl %[a], %[b]\n\t"
-      "andl %[x], %[b]\n\t"
-      "orl %[b], %[y]\n\t"
-      "andl $0x84108410, %[y]\n\t"      // carry
-      "andl $0x84108410, %[a]\n\t"
-      "xorl %[a], %[x]\n\t"             // sum
-      "leal (%[y],%[y]), %[a]\n\t"
-      "movl %[y], %[b]\n\t"
-      "andl $0x80108010, %[b]\n\t"
-      "shrl $4, %[b]\n\t"
-      "andl $0x04000400, %[y]\n\t"
-      "shrl $5, %[y]\n\t"
-      "subl %[b], %[a]\n\t"
-      "subl %[y], %[a]\n\t"
-      "orl %[a], %[x]\n\t"
+      HORIZON_ADD_SATURATE_PAIR_I386
       "movl %[fbEnd], %[a]\n\t"
       "movl %[x], (%[a],%[i])\n\t"
       "addl $4, %[i]\n\t"

@@ -192,9 +192,8 @@ void DrawStackPairs(const LayerStack& s) {
 // i486: the compiler's pairs above take 43 instructions a pair, these 32.
 // Seven registers: the picture's pointer, the map row less the picture row
 // (the map's rows are twice as long: 640 bytes more each row), the texture,
-// and four for the saturating add. That is AddSaturatePair with its fill as
-// 2 carry - carry / 16 (right for the five-bit fields) and the green fields'
-// lowest bits ORed apart. The row's end and the picture's lie in memory.
+// and four for the saturating add. The row's end and the picture's lie in
+// memory.
 void AddScrolledPairsI386(const LayerStack& s) {
   uint8_t* p = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer);
   const uint8_t* const end = p + kPictureBytes;
@@ -213,28 +212,7 @@ void AddScrolledPairsI386(const LayerStack& s) {
   "movl %[phase], %[x]\n\t"                                \
   "addw " #k "(%[map],%[p]), %w[x]\n\t"                    \
   "movw (%[tex],%[x],2), %w[a]\n\t"                        \
-  "movl %[a], %[x]\n\t"                                    \
-  "andl $0x7BEF7BEF, %[x]\n\t"                             \
-  "movl %[b], %[y]\n\t"                                    \
-  "andl $0x7BEF7BEF, %[y]\n\t"                             \
-  "addl %[y], %[x]\n\t" /* low */                          \
-  "movl %[a], %[y]\n\t"                                    \
-  "andl %[b], %[y]\n\t" /* both */                         \
-  "xorl %[b], %[a]\n\t" /* odd */                          \
-  "movl %[a], %[b]\n\t"                                    \
-  "andl %[x], %[b]\n\t"                                    \
-  "orl %[b], %[y]\n\t"                                     \
-  "andl $0x84108410, %[y]\n\t" /* carry */                 \
-  "andl $0x84108410, %[a]\n\t"                             \
-  "xorl %[a], %[x]\n\t" /* sum */                          \
-  "leal (%[y],%[y]), %[a]\n\t"                             \
-  "movl %[y], %[b]\n\t"                                    \
-  "shrl $4, %[b]\n\t"                                      \
-  "subl %[b], %[a]\n\t"                                    \
-  "orl %[a], %[x]\n\t"                                     \
-  "andl $0x04000400, %[y]\n\t"                             \
-  "shrl $5, %[y]\n\t"                                      \
-  "orl %[y], %[x]\n\t"                                     \
+  HORIZON_ADD_SATURATE_PAIR_I386                           \
   "movl %[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
@@ -254,29 +232,51 @@ void AddScrolledPairsI386(const LayerStack& s) {
 #undef HORIZON_SCROLLED_PAIR
 }
 
-// A warped layer with a scrolled one added (the twin and stacked tunnels),
-// a pixel pair a pass: 45 instructions a pair against the compiler's 62.
-// Seven registers: the column byte offset counting up to zero, the ends of
-// the two map rows, and four for the texels and the add. The row warp lies
-// at a fixed address indexed by that offset; the column warp's table holds
-// texel addresses (the drawn texture's, moved by the warp), so that the
-// warped texel is one read from it and one from the texture. The added
-// texture, the phase word and the picture row's end lie in memory.
+// The warps of a pass for the loops in assembly, at fixed addresses: the
+// row warp indexed by the column's byte offset; the column warp's table holds
+// texel addresses (the texture's, moved by the warp), so that a warped texel
+// is one read from it and one from the texture.
 struct WarpAddresses {
   uint16_t row[kWidth];
   uint32_t column[256];
 };
 WarpAddresses gWarpAddresses;
 
-void DrawWarpedAddedPairsI386(const LayerStack& s) {
+// The tables of this pass's warps, the column's for texture t.
+void FillWarpAddresses(const uint16_t* t) {
   const WarpTables warp;
   WarpAddresses& w = gWarpAddresses;
   std::memcpy(w.row, warp.row, sizeof w.row);
-  const uint32_t drawnTexture = reinterpret_cast<uintptr_t>(s.drawnTexture);
-  for (int u = 0; u < 256; ++u) w.column[u] = drawnTexture + 2 * warp.column[u];
+  const uint32_t texture = reinterpret_cast<uintptr_t>(t);
+  for (int u = 0; u < 256; ++u) w.column[u] = texture + 2 * warp.column[u];
+}
+
+constexpr int32_t kRowBytes = 2 * kWidth;
+
+// The warped texels of map entries i and i + 2 bytes before the end of the
+// map row (asm operand map) as a pair into the operand pair; x and y spoiled.
+#define HORIZON_WARPED_PAIR_I386(map, pair)                  \
+  "movzwl 2(%[" map "],%[i]), %[x]\n\t"                     \
+  "addw %c[row]+%c[rowBytes]+2(%[i]), %w[x]\n\t"            \
+  "movzbl %b[x], %[y]\n\t"                                  \
+  "movl %c[col](,%[y],4), %[y]\n\t"                         \
+  "movzwl (%[y],%[x],2), %[" pair "]\n\t"                   \
+  "shll $16, %[" pair "]\n\t"                               \
+  "movzwl (%[" map "],%[i]), %[x]\n\t"                      \
+  "addw %c[row]+%c[rowBytes](%[i]), %w[x]\n\t"              \
+  "movzbl %b[x], %[y]\n\t"                                  \
+  "movl %c[col](,%[y],4), %[y]\n\t"                         \
+  "movw (%[y],%[x],2), %w[" pair "]\n\t"
+
+// A warped layer with a scrolled one added (the twin and stacked tunnels),
+// a pixel pair a pass: 45 instructions a pair against the compiler's 62.
+// Seven registers: the column byte offset counting up to zero, the ends of
+// the two map rows, and four for the texels and the add. The added texture,
+// the phase word and the picture row's end lie in memory.
+void DrawWarpedAddedPairsI386(const LayerStack& s) {
+  FillWarpAddresses(s.drawnTexture);
   const uint8_t* const addedTexture = reinterpret_cast<const uint8_t*>(s.addedTexture);
   const uint32_t phase = PhaseWord();
-  constexpr int32_t kRowBytes = 2 * kWidth;
   uint8_t* fbEnd = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer) + kRowBytes;
   const uint8_t* drawnEnd = reinterpret_cast<const uint8_t*>(s.drawnMap) + kRowBytes;
   const uint8_t* addedEnd = reinterpret_cast<const uint8_t*>(s.addedMap) + kRowBytes;
@@ -285,17 +285,7 @@ void DrawWarpedAddedPairsI386(const LayerStack& s) {
     uint32_t a, b, x, y;
     asm volatile(
         "1:\n\t"
-        "movzwl 2(%[drawn],%[i]), %[x]\n\t"
-        "addw %c[row]+%c[rowBytes]+2(%[i]), %w[x]\n\t"
-        "movzbl %b[x], %[y]\n\t"
-        "movl %c[col](,%[y],4), %[y]\n\t"
-        "movzwl (%[y],%[x],2), %[b]\n\t"
-        "shll $16, %[b]\n\t"
-        "movzwl (%[drawn],%[i]), %[x]\n\t"
-        "addw %c[row]+%c[rowBytes](%[i]), %w[x]\n\t"
-        "movzbl %b[x], %[y]\n\t"
-        "movl %c[col](,%[y],4), %[y]\n\t"
-        "movw (%[y],%[x],2), %w[b]\n\t"   // b: the warped pair
+        HORIZON_WARPED_PAIR_I386("drawn", "b")
         "movl %[phase], %[a]\n\t"
         "addw 2(%[added],%[i]), %w[a]\n\t"
         "movl %[tex], %[y]\n\t"
@@ -304,41 +294,53 @@ void DrawWarpedAddedPairsI386(const LayerStack& s) {
         "movl %[phase], %[x]\n\t"
         "addw (%[added],%[i]), %w[x]\n\t"
         "movw (%[y],%[x],2), %w[a]\n\t"   // a: the added pair
-        "movl %[a], %[x]\n\t"
-        "andl $0x7BEF7BEF, %[x]\n\t"
-        "movl %[b], %[y]\n\t"
-        "andl $0x7BEF7BEF, %[y]\n\t"
-        "addl %[y], %[x]\n\t"             // low
-        "movl %[a], %[y]\n\t"
-        "andl %[b], %[y]\n\t"             // both
-        "xorl %[b], %[a]\n\t"             // odd
-        "movl %[a], %[b]\n\t"
-        "andl %[x], %[b]\n\t"
-        "orl %[b], %[y]\n\t"
-        "andl $0x84108410, %[y]\n\t"      // carry
-        "andl $0x84108410, %[a]\n\t"
-        "xorl %[a], %[x]\n\t"             // sum
-        "leal (%[y],%[y]), %[a]\n\t"
-        "movl %[y], %[b]\n\t"
-        "shrl $4, %[b]\n\t"
-        "subl %[b], %[a]\n\t"
-        "orl %[a], %[x]\n\t"
-        "andl $0x04000400, %[y]\n\t"
-        "shrl $5, %[y]\n\t"
-        "orl %[y], %[x]\n\t"
+        HORIZON_ADD_SATURATE_PAIR_I386
         "movl %[fbEnd], %[y]\n\t"
         "movl %[x], (%[y],%[i])\n\t"
         "addl $4, %[i]\n\t"
         "jnz 1b"
         : [i] "+r"(i), [a] "=&r"(a), [b] "=&r"(b), [x] "=&q"(x), [y] "=&r"(y)
         : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [tex] "m"(addedTexture), [phase] "m"(phase),
-          [fbEnd] "m"(fbEnd), [row] "i"(w.row), [col] "i"(w.column), [rowBytes] "i"(kRowBytes)
+          [fbEnd] "m"(fbEnd), [row] "i"(gWarpAddresses.row), [col] "i"(gWarpAddresses.column),
+          [rowBytes] "i"(kRowBytes)
         : "cc", "memory");
     fbEnd += kRowBytes;
     drawnEnd += 2 * kRowBytes;
     addedEnd += 2 * kRowBytes;
   }
 }
+
+// A warped layer mixed into the picture (the stacked tunnel's third), a
+// pixel pair a pass: 20 instructions against the compiler's 29. The picture
+// row's end in a register of its own.
+void MixWarpedPairsI386(const LayerStack& s) {
+  FillWarpAddresses(s.mixedTexture);
+  uint8_t* fbEnd = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer) + kRowBytes;
+  const uint8_t* mixedEnd = reinterpret_cast<const uint8_t*>(s.mixedMap) + kRowBytes;
+  for (int r = 0; r < kHeight; ++r) {
+    int32_t i = -kRowBytes;
+    uint32_t a, b, x, y;
+    asm volatile(
+        "1:\n\t"
+        HORIZON_WARPED_PAIR_I386("mixed", "a")
+        "movl (%[fb],%[i]), %[b]\n\t"
+        "andl $0xF7DEF7DE, %[a]\n\t"
+        "shrl $1, %[a]\n\t"
+        "andl $0xF7DEF7DE, %[b]\n\t"
+        "shrl $1, %[b]\n\t"
+        "addl %[b], %[a]\n\t"
+        "movl %[a], (%[fb],%[i])\n\t"
+        "addl $4, %[i]\n\t"
+        "jnz 1b"
+        : [i] "+r"(i), [a] "=&r"(a), [b] "=&r"(b), [x] "=&q"(x), [y] "=&r"(y)
+        : [mixed] "r"(mixedEnd), [fb] "r"(fbEnd), [row] "i"(gWarpAddresses.row), [col] "i"(gWarpAddresses.column),
+          [rowBytes] "i"(kRowBytes)
+        : "cc", "memory");
+    fbEnd += kRowBytes;
+    mixedEnd += 2 * kRowBytes;
+  }
+}
+#undef HORIZON_WARPED_PAIR_I386
 #endif
 
 // Along a screen row the column term moves v by up to one and a half texture
@@ -516,7 +518,9 @@ struct PairsI386 {
       AddScrolledPairsI386(s);
     } else if constexpr (kBase == StackBase::Warped && kAdd) {
       DrawWarpedAddedPairsI386(s);
-      if constexpr (kMix) Pairs::Draw<StackBase::Picture, false, true>(s);
+      if constexpr (kMix) MixWarpedPairsI386(s);
+    } else if constexpr (kBase == StackBase::Picture && !kAdd && kMix) {
+      MixWarpedPairsI386(s);
     } else {
       Pairs::Draw<kBase, kAdd, kMix>(s);
     }

@@ -34,6 +34,35 @@ inline uint32_t AddSaturatePair(uint32_t a, uint32_t b) {
   const uint32_t fill = carry + carry - (((carry >> 4) & 0x08010801u) | ((carry >> 5) & 0x00200020u));
   return (low ^ ((a ^ b) & kTop)) | fill;
 }
+#if defined(__i386__)
+// AddSaturatePair in i486 assembly, for the loops written out in it: a and b
+// (asm operands of those names) hold the pairs, x receives the sum, a, b and y
+// are spoiled. The fill is 2 carry - carry / 16 (right for the five-bit
+// fields) with the green fields' lowest bits ORed apart: 22 instructions.
+#define HORIZON_ADD_SATURATE_PAIR_I386 \
+  "movl %[a], %[x]\n\t"                                      \
+  "andl $0x7BEF7BEF, %[x]\n\t"                               \
+  "movl %[b], %[y]\n\t"                                      \
+  "andl $0x7BEF7BEF, %[y]\n\t"                               \
+  "addl %[y], %[x]\n\t" /* low */                            \
+  "movl %[a], %[y]\n\t"                                      \
+  "andl %[b], %[y]\n\t" /* both */                           \
+  "xorl %[b], %[a]\n\t" /* odd */                            \
+  "movl %[a], %[b]\n\t"                                      \
+  "andl %[x], %[b]\n\t"                                      \
+  "orl %[b], %[y]\n\t"                                       \
+  "andl $0x84108410, %[y]\n\t" /* carry */                   \
+  "andl $0x84108410, %[a]\n\t"                               \
+  "xorl %[a], %[x]\n\t" /* sum */                            \
+  "leal (%[y],%[y]), %[a]\n\t"                               \
+  "movl %[y], %[b]\n\t"                                      \
+  "shrl $4, %[b]\n\t"                                        \
+  "subl %[b], %[a]\n\t"                                      \
+  "orl %[a], %[x]\n\t"                                       \
+  "andl $0x04000400, %[y]\n\t"                               \
+  "shrl $5, %[y]\n\t"                                        \
+  "orl %[y], %[x]\n\t"
+#endif
 inline uint32_t AverageMixPair(uint32_t a, uint32_t b) {
   // Both masked halves are even, so halving each before the sum loses
   // nothing and moves no bit across the halves; the sum stays in each half.
