@@ -40,7 +40,7 @@ target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -fexceptions -sNOD
 set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_NODE_OUT})
 
 # --- the page ---
-file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS tools/xm/*.cpp)
+file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS src/xm/*.cpp)
 add_executable(horizon-web src/web/web_main.cpp src/web/window_web.cpp src/web/audio_web.cpp ${HORIZON_XM_SOURCES})
 target_include_directories(horizon-web PRIVATE tools)
 target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS})

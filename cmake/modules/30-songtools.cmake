@@ -2,9 +2,9 @@
 # the tests), the song compiler, the light-mask generator, and the demo's two
 # data files made from them: data/quartz-horizon.xm -> data/module.mxm, and
 # data/ball.raw.
-file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/xm/*.cpp)
+file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/xm/*.cpp)
 add_library(horizon_xm STATIC ${HORIZON_XM_SOURCES})
-target_include_directories(horizon_xm PUBLIC ${CMAKE_SOURCE_DIR}/tools)
+target_include_directories(horizon_xm PUBLIC ${CMAKE_SOURCE_DIR}/src)
 target_compile_options(horizon_xm PRIVATE ${HORIZON_WARNINGS})
 target_link_libraries(mxmtool PRIVATE horizon_xm)
 
