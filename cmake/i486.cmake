@@ -64,6 +64,5 @@ if(HORIZON_TESTS)
   set(HORIZON_I486_UNTESTED
     ".*/(xm_[a-z_]+|mxm_tool|window|audio_queue|recorder|gus_play|hmath_x87|dos_check|horizon_binary|replay_clock|card_fit)_test\\.cpp$")
   include(cmake/tests.cmake)
-  target_include_directories(horizon_tests PRIVATE tools)
   target_sources(horizon_tests PRIVATE ${HORIZON_I486_X87})
 endif()

@@ -40,11 +40,9 @@ target_link_options(horizon-node PRIVATE ${HORIZON_WASM_LINK} -fexceptions -sNOD
 set_target_properties(horizon-node PROPERTIES OUTPUT_NAME horizon RUNTIME_OUTPUT_DIRECTORY ${HORIZON_WEB_NODE_OUT})
 
 # --- the page ---
-file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS src/xm/*.cpp)
-add_executable(horizon-web src/web/web_main.cpp src/web/window_web.cpp src/web/audio_web.cpp ${HORIZON_XM_SOURCES})
-target_include_directories(horizon-web PRIVATE tools)
+add_executable(horizon-web src/web/web_main.cpp src/web/window_web.cpp src/web/audio_web.cpp)
 target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS})
-target_link_libraries(horizon-web PRIVATE horizon_host_common)
+target_link_libraries(horizon-web PRIVATE horizon_host_common horizon_xm)
 # ASYNCIFY: the program's waits for the retrace return to the browser and resume.
 target_link_options(horizon-web PRIVATE ${HORIZON_WASM_LINK} -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144
   --no-entry -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1

@@ -1,16 +1,12 @@
-# The XM reader and MXM writer (a library for mxmtool, the song compiler and
-# the tests), the song compiler, the light-mask generator, and the demo's two
-# data files made from them: data/quartz-horizon.xm -> data/module.mxm, and
-# data/ball.raw.
-file(GLOB HORIZON_XM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/src/xm/*.cpp)
-add_library(horizon_xm STATIC ${HORIZON_XM_SOURCES})
-target_include_directories(horizon_xm PUBLIC ${CMAKE_SOURCE_DIR}/src)
-target_compile_options(horizon_xm PRIVATE ${HORIZON_WARNINGS})
+# The song compiler, the light-mask generator, and the demo's two data files
+# made with them and the XM library (horizon_xm): data/quartz-horizon.xm ->
+# data/module.mxm, and data/ball.raw.
 target_link_libraries(mxmtool PRIVATE horizon_xm)
 
 file(GLOB SONGC_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/songc/*.cpp)
 add_executable(songc ${SONGC_SOURCES})
 target_link_libraries(songc PRIVATE horizon_xm)
+target_include_directories(songc PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_compile_options(songc PRIVATE ${HORIZON_WARNINGS})
 
 add_executable(ballgen ${CMAKE_SOURCE_DIR}/tools/ballgen/main.cpp)
@@ -60,7 +56,7 @@ cmake_language(DEFER CALL horizon_songtools_link_tests)
 # libFuzzer target of the XM reader and converter.
 if(HORIZON_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
   add_executable(xm_reader_fuzz ${CMAKE_SOURCE_DIR}/fuzz/xm_reader_fuzz.cpp ${HORIZON_XM_SOURCES})
-  target_include_directories(xm_reader_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+  target_include_directories(xm_reader_fuzz PRIVATE ${CMAKE_SOURCE_DIR}/src)
   target_compile_options(xm_reader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined -fno-omit-frame-pointer)
   target_link_options(xm_reader_fuzz PRIVATE -fsanitize=fuzzer,address,undefined)
 endif()
