@@ -24,9 +24,7 @@ build="$root/build/fuzz-player"
 work="$build/inputs"
 targets=(card_play card_fit archive frame_log ultrasnd command_line)
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DHORIZON_FUZZ=ON -DHORIZON_SANITIZE=ON -DHORIZON_TESTS=OFF -DHORIZON_BENCH=OFF >/dev/null
+cmake --preset fuzz-player -S "$root" >/dev/null
 ninja -C "$build" -j "$(nproc)" fuzz_seeds "${targets[@]/%/_fuzz}"
 
 rm -rf "$work/seeds"

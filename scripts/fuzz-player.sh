@@ -10,9 +10,7 @@ seconds="${1:-${FUZZ_SECONDS:-60}}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$root/build/fuzz-player"
 
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-  -DHORIZON_FUZZ=ON -DHORIZON_SANITIZE=ON -DHORIZON_TESTS=OFF -DHORIZON_BENCH=OFF >/dev/null
+cmake --preset fuzz-player -S "$root" >/dev/null
 ninja -C "$build" -j4 mxm_load_fuzz mxm_seed_corpus fuzz_seeds
 
 mkdir -p "$build/mxm-seeds" "$build/mxm-corpus"

@@ -4,8 +4,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 dir="$here/build/fuzz"
-CC=clang CXX=clang++ cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DHORIZON_FUZZ=ON -DHORIZON_TESTS=OFF -DHORIZON_BENCH=OFF >/dev/null
+cmake --preset fuzz -S "$here" >/dev/null
 cmake --build "$dir" --target xm_reader_fuzz songc
 corpus="$dir/xm_corpus"
 mkdir -p "$corpus"

@@ -8,6 +8,7 @@ OUT ?= build/i486
 CXX := g++
 MUSL := /usr/lib/i386-linux-musl/libc.a
 include src/dos/codegen.mk
+include src/core.mk
 REFERENCE ?=
 DEFINES := $(if $(REFERENCE),-DHORIZON_REFERENCE=1)
 # The core as on DOS; the virtual PC, the stand-in cycle and the driver as
@@ -17,8 +18,7 @@ DEFINES := $(if $(REFERENCE),-DHORIZON_REFERENCE=1)
 CORE_FLAGS := $(I486_CODEGEN) -std=c++20 -g $(DEFINES) -Wall -Wextra -Isrc -I. -Ibench -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
 HOST_FLAGS := -m32 -march=i486 -O2 -std=c++20 -g $(DEFINES) -Wall -Wextra -Isrc -I. -Ibench -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
 
-CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/music/*.cpp \
-  src/precalc/*.cpp src/parts/*.cpp src/engine3d/*.cpp src/data/*.cpp src/math/*.cpp) \
+CORE_SRC := $(HORIZON_CORE_SRC) \
   support/arena.cpp bench/i486/part_frames.cpp bench/i486/count_main.cpp
 PLATFORM_SRC := $(wildcard src/platform/*.cpp)
 CORE_OBJ := $(CORE_SRC:%.cpp=$(OUT)/obj/%.o)

@@ -15,6 +15,7 @@ MUSL := /usr/lib/i386-linux-musl/libc.a
 
 
 include src/dos/codegen.mk
+include src/core.mk
 CXXFLAGS := $(I486_CODEGEN) -std=c++20 -fno-asynchronous-unwind-tables -fno-unwind-tables \
   -fno-builtin-printf -Wall -Wextra -Isrc -Ibench -idirafter /usr/include/x86_64-linux-gnu -MMD -MP
 LDFLAGS := -m elf_i386 -nostdlib -z noexecstack --no-warn-rwx-segments -T src/dos/image.ld --gc-sections
@@ -63,8 +64,7 @@ $(OUT)/PROBE.elf: $(EXTENDER_OBJ) $(PROBE_OBJ)
 
 # The program: the same core sources as the native build, its math, the seam
 # and the extender.
-CORE_SRC := $(wildcard src/framework/*.cpp src/demo/*.cpp src/video/*.cpp src/music/*.cpp \
-  src/precalc/*.cpp src/parts/*.cpp src/engine3d/*.cpp src/data/*.cpp src/math/*.cpp)
+CORE_SRC := $(HORIZON_CORE_SRC)
 HORIZON_SRC := $(CORE_SRC) src/dos/pc_dos.cpp src/dos/main.cpp src/dos/divide64.cpp src/dos/gus_probe.cpp
 HORIZON_OBJ := $(HORIZON_SRC:%.cpp=$(OUT)/obj/%.o)
 $(OUT)/HORIZON.elf: $(EXTENDER_OBJ) $(HORIZON_OBJ)
