@@ -16,7 +16,7 @@
 #include "framework/work_arena.h"
 #include "support/arena.h"
 #include "parts/depth_glow.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 
 namespace {
 

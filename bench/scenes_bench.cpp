@@ -11,7 +11,7 @@
 #include "parts/relief_light.h"
 #include "parts/torus_flight.h"
 #include "precalc/layers.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "program_arena.h"
 
 namespace {

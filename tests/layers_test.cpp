@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 
 #include <random>
 #include <vector>

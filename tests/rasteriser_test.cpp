@@ -8,7 +8,7 @@
 
 #include "engine3d/scene.h"
 #include "engine3d_arena.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "support/forms.h"
 
 namespace engine3d {

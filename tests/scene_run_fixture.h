@@ -21,7 +21,7 @@
 #include "platform/machine.h"
 #include "precalc/layers.h"
 #include "precalc/text.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "support/mxm_builder.h"
 #include "video/present.h"
 #include "video/transitions.h"

@@ -1,4 +1,4 @@
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 
 #include <gtest/gtest.h>
 

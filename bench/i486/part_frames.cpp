@@ -20,7 +20,7 @@
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
 #include "precalc/text.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "video/transitions.h"
 
 namespace bench {

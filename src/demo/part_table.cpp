@@ -5,7 +5,7 @@
 #include "parts/relief_light.h"
 #include "parts/torus_flight.h"
 #include "parts/tunnel_parts.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "video/present.h"
 
 namespace framework {

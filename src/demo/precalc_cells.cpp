@@ -10,7 +10,7 @@
 #include "pc/pc.h"
 #include "precalc/polar_maps.h"
 #include "precalc/textures.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 
 namespace framework {
 

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 
 #include "framework/frame.h"
 #include "framework/work_arena.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "framework/work_arena.h"
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 #include "precalc/layers.h"
 #include "precalc/polar_maps.h"
 

@@ -4,7 +4,7 @@
 
 #include "framework/forms.h"
 #include "framework/work_arena.h"
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
 

@@ -1,6 +1,6 @@
 #include "precalc/text.h"
 
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 
 #include "data/artwork.h"
 #include "framework/work_arena.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "precalc/lanes512.h"
+#include "framework/lanes512.h"
 
 #include "framework/work_arena.h"
 

@@ -21,7 +21,7 @@
 #include "parts/greetings.h"
 #include "parts/torus_flight.h"
 #include "platform/machine.h"
-#include "precalc/torus.h"
+#include "engine3d/torus.h"
 #include "support/mxm_builder.h"
 #include "video/present.h"
 
