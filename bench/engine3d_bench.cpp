@@ -45,8 +45,8 @@ void SetUpWorld() {
   for (int v = 0; v < 256; ++v)
     for (int u = 0; u < 256; ++u)
       t[v * 256 + u] = static_cast<uint16_t>((((u + v) & 31) << 11) | (((u ^ v) & 63) << 5) | ((v >> 3) & 31) | 0x0821);
-  precalc::BuildTorus(1900, 2601);
-  precalc::BuildCameraPath();
+  engine3d::BuildTorus(1900, 2601);
+  engine3d::BuildCameraPath();
   parts::BuildRadialTable();
   parts::BuildGlowRamp();
   parts::BuildFadeTable();
@@ -206,7 +206,7 @@ const bool kBuildFadeTableForms =
 void BuildTorus(benchmark::State& state) {
   SetUpWorld();
   for (auto _ : state) {
-    precalc::BuildTorus(1800, 201);
+    engine3d::BuildTorus(1800, 201);
     benchmark::ClobberMemory();
   }
 }
@@ -215,7 +215,7 @@ BENCHMARK(BuildTorus)->Unit(benchmark::kMicrosecond);
 void BuildCameraPath(benchmark::State& state) {
   SetUpWorld();
   for (auto _ : state) {
-    precalc::BuildCameraPath();
+    engine3d::BuildCameraPath();
     benchmark::ClobberMemory();
   }
 }

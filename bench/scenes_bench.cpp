@@ -38,7 +38,7 @@ const bool kShadeReliefForms = formbench::RegisterForms("ShadeRelief", parts::Sh
 
 // The 3D scenes at a camera record, with the torus of the part that shows it.
 void AtRecord(int64_t record, bool ring) {
-  ring ? precalc::BuildTorus(1900, 2601) : precalc::BuildTorus(1800, 201);
+  ring ? engine3d::BuildTorus(1900, 2601) : engine3d::BuildTorus(1800, 201);
   engine3d::SceneTexture = gArena.SoftMarbleTexture;
   engine3d::Raster = {};
   engine3d::PathCursor = static_cast<uint32_t>(record);

@@ -148,8 +148,8 @@ class GlowForms : public Glow {
 };
 
 TEST_F(GlowForms, OverTorusFrames) {
-  precalc::BuildTorus(1900, 2601);
-  precalc::BuildCameraPath();
+  engine3d::BuildTorus(1900, 2601);
+  engine3d::BuildCameraPath();
   engine3d::SceneTexture = arena().SoftMarbleTexture;
   for (uint32_t i = 0; i < 65536; ++i) arena().SoftMarbleTexture[i] = static_cast<uint16_t>(i * 40503u);
   for (int p = 0; p < engine3d::kScreenPixels; ++p) arena().DissolveMap[p] = static_cast<uint8_t>(p * 7);

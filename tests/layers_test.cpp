@@ -219,17 +219,17 @@ TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
 // The AVX-512 pieces, 32 or 64 lanes to a call, for the test below.
 HORIZON_TARGET_WIDE void WideCombine(const uint16_t* a, const uint16_t* b, uint16_t* sum, uint16_t* mix) {
   const __m512i x = _mm512_loadu_si512(a), y = _mm512_loadu_si512(b);
-  _mm512_storeu_si512(sum, lanes512::AddSaturate565(x, y));
-  _mm512_storeu_si512(mix, lanes512::AverageMix565(x, y));
+  _mm512_storeu_si512(sum, framework::lanes512::AddSaturate565(x, y));
+  _mm512_storeu_si512(mix, framework::lanes512::AverageMix565(x, y));
 }
 HORIZON_TARGET_WIDE void WideLookUps(const uint8_t* table, const uint8_t* bytes, uint8_t* looked, const uint16_t* words,
                                   uint16_t* lowLooked) {
-  const lanes512::ByteTable t = lanes512::LoadByteTable(table);
-  _mm512_storeu_si512(looked, lanes512::LookUpBytes(t, _mm512_loadu_si512(bytes)));
-  _mm512_storeu_si512(lowLooked, lanes512::LookUpLowBytes(t, _mm512_loadu_si512(words)));
+  const framework::lanes512::ByteTable t = framework::lanes512::LoadByteTable(table);
+  _mm512_storeu_si512(looked, framework::lanes512::LookUpBytes(t, _mm512_loadu_si512(bytes)));
+  _mm512_storeu_si512(lowLooked, framework::lanes512::LookUpLowBytes(t, _mm512_loadu_si512(words)));
 }
 HORIZON_TARGET_WIDE void WideGather(const uint16_t* texture, const uint16_t* index, uint16_t* texels) {
-  _mm512_storeu_si512(texels, lanes512::GatherTexels(texture, _mm512_loadu_si512(index)));
+  _mm512_storeu_si512(texels, framework::lanes512::GatherTexels(texture, _mm512_loadu_si512(index)));
 }
 
 // Against the per-pixel helpers over the saturation-edge pixels; the byte

@@ -289,8 +289,8 @@ TEST_F(Rasteriser, EveryFormDrawsTrianglesAsTheReference) {
 }
 
 TEST_F(Rasteriser, EveryFormDrawsTorusFramesAsTheReference) {
-  precalc::BuildTorus(1900, 2601);
-  precalc::BuildCameraPath();
+  engine3d::BuildTorus(1900, 2601);
+  engine3d::BuildCameraPath();
   std::vector<uint16_t> frame(kScreenPixels);
   for (uint32_t record : {0u, 37u, 120u, 170u, 650u, 1199u}) {
     PathCursor = record;

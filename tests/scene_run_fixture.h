@@ -55,8 +55,8 @@ class SceneRun : public ArenaTest {
     ASSERT_EQ(music::LoadModule(kWorkArea, 65536, kModuleAt, 0), 1u);
     music::StartMusic(0);
 
-    precalc::BuildTorus(1900, 2601);
-    precalc::BuildCameraPath();
+    engine3d::BuildTorus(1900, 2601);
+    engine3d::BuildCameraPath();
     parts::BuildRadialTable();
     parts::BuildGlowRamp();
     parts::BuildFadeTable();

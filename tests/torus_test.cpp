@@ -10,7 +10,7 @@
 #include "engine3d/scene.h"
 #include "engine3d_arena.h"
 
-namespace precalc {
+namespace engine3d {
 namespace {
 
 using engine3d::kMeshTexCoordsAt;
@@ -136,4 +136,4 @@ TEST_F(Torus, CameraPathRecords) {
 }
 
 }  // namespace
-}  // namespace precalc
+}  // namespace engine3d

@@ -84,7 +84,7 @@ void AtRecord(uint32_t record) {
 
 // The main phase of parts 10 and 15, its records spread over the flight.
 void TorusFlight(bool ring, int frames, const FrameHooks& hooks) {
-  ring ? precalc::BuildTorus(1900, 2601) : precalc::BuildTorus(1800, 201);
+  ring ? engine3d::BuildTorus(1900, 2601) : engine3d::BuildTorus(1800, 201);
   precalc::InsetOffset = 57800;
   precalc::ViewX = 85;
   precalc::ViewY = 85;
@@ -104,7 +104,7 @@ void TorusFlight(bool ring, int frames, const FrameHooks& hooks) {
 
 // Part 19's list phase: the glow frame and a greeting's row in white.
 void Greetings(int frames, const FrameHooks& hooks) {
-  precalc::BuildTorus(1900, 2601);
+  engine3d::BuildTorus(1900, 2601);
   precalc::TextX = 50;
   precalc::TextY = 50;
   precalc::TextString = "quartz{horizon$";

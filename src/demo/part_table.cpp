@@ -12,8 +12,8 @@ namespace framework {
 
 namespace {
 
-void RebuildThinTorus() { precalc::BuildTorus(1800, 201); }
-void RebuildRingTorus() { precalc::BuildTorus(1900, 2601); }
+void RebuildThinTorus() { engine3d::BuildTorus(1800, 201); }
+void RebuildRingTorus() { engine3d::BuildTorus(1900, 2601); }
 
 using parts::kReliefDivisor;
 using parts::kStackedDivisor;

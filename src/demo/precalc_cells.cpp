@@ -53,9 +53,9 @@ void PrecalcCell(int cell) {
       parts::BuildRadialTable();
       break;
     case 12:
-      precalc::BuildTorus(1900, 2601);
+      engine3d::BuildTorus(1900, 2601);
       parts::BuildGlowRamp();
-      precalc::BuildCameraPath();
+      engine3d::BuildCameraPath();
       break;
     case 13:
       parts::BuildRelief();

@@ -7,11 +7,10 @@
 #include "framework/work_arena.h"
 #include "math/hmath.h"
 
-namespace precalc {
+namespace engine3d {
 
 namespace {
 
-using engine3d::RoundEven;
 using framework::gArena;
 
 // The stored step constants, close to 2pi/26, 2pi/30, 2pi/100, 2pi/108 and 2pi/154.
@@ -90,4 +89,4 @@ void BuildCameraPath() {
   }
 }
 
-}  // namespace precalc
+}  // namespace engine3d

@@ -2,7 +2,7 @@
 #pragma once
 #include <cstdint>
 
-namespace precalc {
+namespace engine3d {
 
 // WorldMesh: 32 rings of 27 vertices, 1612 triangles and 891 texture
 // coordinates. R is the tube's horizontal radius, K the distance of the
@@ -13,4 +13,4 @@ void BuildTorus(int32_t R, int32_t K);
 // records, each looking at a wandering target point.
 void BuildCameraPath();
 
-}  // namespace precalc
+}  // namespace engine3d

@@ -16,7 +16,7 @@
 #if HORIZON_FORMS_X86_64
 #include <cstdint>
 
-namespace precalc::lanes512 {
+namespace framework::lanes512 {
 
 // AddSaturate on each 16-bit lane. The fields' sums below their top bits
 // cannot leave the field; the top bit's carry is the majority of the two top
@@ -102,6 +102,6 @@ HORIZON_TARGET_WIDE_INLINE __m512i GatherTexels(const uint16_t* texture, __m512i
   return _mm512_permutex2var_epi16(first, pick, second);
 }
 
-}  // namespace precalc::lanes512
+}  // namespace framework::lanes512
 
 #endif  // HORIZON_FORMS_X86_64

@@ -96,7 +96,7 @@ namespace wide {
 // Thirty-two pixels a step: the light texels by the hardware gathers, then
 // the saturating add of the fast path's rows on 16-bit lanes.
 HORIZON_TARGET_WIDE void ShadeRelief() {
-  namespace lanes = precalc::lanes512;
+  namespace lanes = framework::lanes512;
   const framework::WorkArena& a = framework::gArena;
   const __m512i offset = _mm512_set1_epi16(static_cast<int16_t>(LightOffset));
   static_assert(kWidth * kHeight % 32 == 0);

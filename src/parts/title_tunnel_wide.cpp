@@ -14,9 +14,9 @@ namespace parts {
 namespace fast {
 namespace {
 
-using precalc::lanes512::AddSaturate565;
-using precalc::lanes512::ByteTable;
-using precalc::lanes512::LookUpLowBytes;
+using framework::lanes512::AddSaturate565;
+using framework::lanes512::ByteTable;
+using framework::lanes512::LookUpLowBytes;
 
 constexpr int kPixels = 320 * 200;
 constexpr int kWidth = 320;
@@ -52,7 +52,7 @@ HORIZON_TARGET_WIDE_INLINE void Prepare(Frame& f) {
     column[u] = static_cast<uint8_t>(u + precalc::Sine63[static_cast<uint8_t>(u + precalc::PhaseV)]);
   for (int x = 0; x < 64; ++x)
     row[x] = static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>((x & 31) + precalc::PhaseU)]);
-  f.columnWarp = precalc::lanes512::LoadByteTable(column);
+  f.columnWarp = framework::lanes512::LoadByteTable(column);
   f.rowWarp = _mm512_load_si512(row);
   f.phases = _mm512_set1_epi16(static_cast<int16_t>(f.phase));
   // Byte i of (before, texels) from byte 61 + i: the previous pixel's texel's

@@ -422,9 +422,9 @@ static_assert(kWidth % kWideStrip == 0 && kHeight % kBlockRows == 0);
 
 // The texel indices of a warped layer at 32 map entries: the row warp added
 // (v's carry out of the 16 bits dropped), then u replaced by its warped value.
-HORIZON_TARGET_WIDE_INLINE __m512i WarpedIndex(const lanes512::ByteTable& column, const uint16_t* map,
+HORIZON_TARGET_WIDE_INLINE __m512i WarpedIndex(const framework::lanes512::ByteTable& column, const uint16_t* map,
                                             const uint16_t* row) {
-  return lanes512::LookUpLowBytes(column, _mm512_add_epi16(_mm512_loadu_si512(map), _mm512_loadu_si512(row)));
+  return framework::lanes512::LookUpLowBytes(column, _mm512_add_epi16(_mm512_loadu_si512(map), _mm512_loadu_si512(row)));
 }
 
 // texels[k][i] <- textures[k][index[k][i]] over a block for each layer k
@@ -453,7 +453,7 @@ HORIZON_TARGET_WIDE_INLINE void StoreIndices(uint32_t* out, __m512i index) {
 
 template <StackBase kBase, bool kAdd, bool kMix>
 HORIZON_TARGET_WIDE void DrawStackWide(const LayerStack& s) {
-  using namespace lanes512;
+  using namespace framework::lanes512;
   uint16_t* fb = framework::gArena.FrameBuffer;
   const WarpTables warp;
   const uint16_t* const row = warp.row;

@@ -97,9 +97,9 @@ int main(int argc, char** argv) {
   video::PresentFrame = Present;
 
   bool ok = true;
-  precalc::BuildTorus(1800, 201);
+  engine3d::BuildTorus(1800, 201);
   ok &= Capture(parts::TorusFlight, [] { return engine3d::PathCursor == 90; }, dir + "/torus_pinched.png", 200);
-  precalc::BuildTorus(1900, 2601);
+  engine3d::BuildTorus(1900, 2601);
   ok &= Capture(parts::TorusFlight, [] { return engine3d::PathCursor == 90; }, dir + "/torus_ring_inside.png", 200);
   ok &= Capture(parts::Greetings, [] { return parts::GreetClock == 44; }, dir + "/greetings.png", 240);
   music::StopMusic();
