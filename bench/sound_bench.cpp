@@ -17,7 +17,7 @@
 #include "../tests/support/mxm_builder.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 
 #if HORIZON_HAVE_OPENMPT

@@ -9,8 +9,8 @@
 
 #include "framework/work_arena.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
-#include "platform/vga.h"
+#include "platform/vga/scanout.h"
+#include "platform/vga/vga.h"
 #include "video/present.h"
 #include "video/vesa.h"
 

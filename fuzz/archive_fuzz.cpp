@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "memory_file.h"
-#include "platform/archive.h"
+#include "platform/host/archive.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "music/gus_driver.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/archive.h"
+#include "platform/host/archive.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_reader.h"
 #include "xm/xm_writer.h"

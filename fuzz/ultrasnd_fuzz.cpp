@@ -11,7 +11,7 @@
 
 #include "host/sound.h"
 #include "music/music.h"
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 #include "platform/machine.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "platform/archive.h"
-#include "platform/extender.h"
+#include "platform/host/archive.h"
+#include "platform/services/extender.h"
 #include "platform/machine.h"
 
 namespace platform {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "music/music.h"
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 #include "platform/machine.h"
 
 namespace {

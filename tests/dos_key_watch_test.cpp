@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "dos/key_watch.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"
 
 namespace {

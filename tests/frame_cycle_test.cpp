@@ -9,10 +9,10 @@
 #include "music/player.h"
 #include "video/present.h"
 #include "video/vesa.h"
-#include "platform/console.h"
-#include "platform/bios.h"
+#include "platform/services/console.h"
+#include "platform/services/bios.h"
 #include "platform/machine.h"
-#include "platform/program.h"
+#include "platform/services/program.h"
 
 namespace framework {
 namespace {

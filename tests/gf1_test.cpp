@@ -1,6 +1,6 @@
 // The emulated GF1 measured from its output: pitch, ramps, loops, 16-bit
 // data, the volume and pan curves and the output rate.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 #include <gtest/gtest.h>
 

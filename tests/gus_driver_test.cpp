@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "mxm_player_fixture.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 namespace {
 

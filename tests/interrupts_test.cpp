@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "platform/bios.h"
+#include "platform/services/bios.h"
 #include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/vga.h"
+#include "platform/interrupts/pic.h"
+#include "platform/timer/pit.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/frame.h"
-#include "platform/extender.h"
+#include "platform/services/extender.h"
 #include "platform/machine.h"
 
 namespace host {

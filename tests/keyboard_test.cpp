@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "framework/frame.h"
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/extender.h"
-#include "platform/keyboard.h"
+#include "platform/services/bios.h"
+#include "platform/services/dos.h"
+#include "platform/services/extender.h"
+#include "platform/keyboard/keyboard.h"
 #include "platform/machine.h"
 
 namespace platform {

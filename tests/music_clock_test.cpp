@@ -6,8 +6,8 @@
 #include "mxm_player_fixture.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/bios.h"
-#include "platform/pit.h"
+#include "platform/services/bios.h"
+#include "platform/timer/pit.h"
 
 namespace mxmtest {
 namespace {

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/machine.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
+#include "platform/interrupts/pic.h"
+#include "platform/timer/pit.h"
 
 namespace platform {
 namespace {

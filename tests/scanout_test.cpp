@@ -1,4 +1,4 @@
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 #include <gtest/gtest.h>
 

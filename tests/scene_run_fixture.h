@@ -17,7 +17,7 @@
 #include "parts/depth_glow.h"
 #include "parts/greetings.h"
 #include "parts/torus_flight.h"
-#include "platform/extender.h"
+#include "platform/services/extender.h"
 #include "platform/machine.h"
 #include "precalc/layers.h"
 #include "precalc/text.h"

@@ -4,9 +4,9 @@
 #include <string>
 
 #include "platform/machine.h"
-#include "platform/program.h"
-#include "platform/vesa_bios.h"
-#include "platform/vga.h"
+#include "platform/services/program.h"
+#include "platform/vga/vesa_bios.h"
+#include "platform/vga/vga.h"
 #include "video/vesa.h"
 
 namespace videotest {

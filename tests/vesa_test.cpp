@@ -4,8 +4,8 @@
 #include <iterator>
 
 #include "framework/work_arena.h"
-#include "platform/bios.h"
-#include "platform/extender.h"
+#include "platform/services/bios.h"
+#include "platform/services/extender.h"
 #include "pc/pc.h"
 #include "vesa_fixture.h"
 #include "video/present.h"

@@ -26,7 +26,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 #include "support/mxm_builder.h"
 #include "vesa_fixture.h"
 #include "video/vesa.h"

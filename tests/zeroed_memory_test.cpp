@@ -1,6 +1,6 @@
 // The PC's RAM and video memory: zero from the start, and zero again after a
 // clear, to the last byte of a size that ends inside a page.
-#include "platform/zeroed_memory.h"
+#include "platform/host/zeroed_memory.h"
 
 #include <gtest/gtest.h>
 

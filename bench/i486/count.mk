@@ -20,7 +20,7 @@ HOST_FLAGS := -m32 -march=i486 -O2 -std=c++20 -g $(DEFINES) -Wall -Wextra -Isrc 
 
 CORE_SRC := $(HORIZON_CORE_SRC) \
   support/arena.cpp bench/i486/part_frames.cpp bench/i486/count_main.cpp
-PLATFORM_SRC := $(wildcard src/platform/*.cpp)
+PLATFORM_SRC := $(wildcard src/platform/*.cpp src/platform/*/*.cpp)
 CORE_OBJ := $(CORE_SRC:%.cpp=$(OUT)/obj/%.o)
 PLATFORM_OBJ := $(PLATFORM_SRC:%.cpp=$(OUT)/obj/%.o)
 STRING_OBJ := $(OUT)/obj/musl/memcpy.lo $(OUT)/obj/musl/memset.lo $(OUT)/obj/musl/memmove.lo

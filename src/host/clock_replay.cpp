@@ -12,9 +12,9 @@
 #include "framework/frame.h"
 #include "framework/frame_record.h"
 #include "music/music.h"
-#include "platform/keyboard.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/interrupts/pic.h"
+#include "platform/timer/pit.h"
 
 namespace host {
 

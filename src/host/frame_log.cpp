@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include "framework/frame_record.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace host {
 

@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <deque>
 
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 namespace host {
 

@@ -30,7 +30,7 @@
 
 #include "host/wav_writer.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "host/audio_sdl.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 namespace host {
 

@@ -11,7 +11,7 @@
 #include "host/audio_sdl.h"
 #include "host/options.h"
 #include "host/wav_writer.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 
 namespace host {

@@ -11,9 +11,9 @@
 #include "host/png_writer.h"
 #include "host/sound.h"
 #include "host/window_sdl.h"
-#include "platform/files.h"
-#include "platform/vesa_bios.h"
-#include "platform/vga.h"
+#include "platform/host/files.h"
+#include "platform/vga/vesa_bios.h"
+#include "platform/vga/vga.h"
 
 namespace host {
 

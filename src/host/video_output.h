@@ -11,7 +11,7 @@
 #include "host/options.h"
 #include "host/recorder.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 namespace host {
 

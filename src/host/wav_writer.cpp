@@ -8,7 +8,7 @@
 #include <map>
 
 #include "host/audio_sdl.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace host {
 

@@ -10,8 +10,8 @@
 
 #include "host/sdl_library.h"
 #include "host/window_x11.h"
-#include "platform/keyboard.h"
-#include "platform/vga.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/vga/vga.h"
 
 namespace host {
 

@@ -17,7 +17,7 @@
 #include "host/key_queue.h"
 #include "host/real_time_clock.h"
 #include "platform/machine.h"
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 struct SDL_Window;
 struct SDL_Renderer;

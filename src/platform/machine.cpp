@@ -4,14 +4,14 @@
 #include <limits>
 #include <stdexcept>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/extender.h"
-#include "platform/keyboard.h"
-#include "platform/pic.h"
-#include "platform/pit.h"
-#include "platform/vesa_bios.h"
-#include "platform/vga.h"
+#include "platform/services/bios.h"
+#include "platform/services/dos.h"
+#include "platform/services/extender.h"
+#include "platform/keyboard/keyboard.h"
+#include "platform/interrupts/pic.h"
+#include "platform/timer/pit.h"
+#include "platform/vga/vesa_bios.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 

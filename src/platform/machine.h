@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "pc/regs.h"
-#include "platform/zeroed_memory.h"
+#include "platform/host/zeroed_memory.h"
 
 namespace platform {
 

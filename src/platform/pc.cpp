@@ -3,8 +3,8 @@
 
 #include <cfenv>
 
-#include "platform/dos.h"
-#include "platform/extender.h"
+#include "platform/services/dos.h"
+#include "platform/services/extender.h"
 #include "platform/machine.h"
 #include "pc/pc_services.h"
 

@@ -8,7 +8,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "platform/archive.h"
+#include "platform/host/archive.h"
 
 namespace {
 bool ReadAll(const std::string& path, std::vector<uint8_t>& out) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "command.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_to_mxm.h"
 

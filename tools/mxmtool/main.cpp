@@ -5,7 +5,7 @@
 
 #include "command.h"
 #include "host/interrupt.h"
-#include "platform/files.h"
+#include "platform/host/files.h"
 
 namespace mxmtool {
 bool ReadInput(const std::string& command, const std::string& path, std::vector<uint8_t>& out) {

@@ -17,7 +17,7 @@
 #include "music/music.h"
 #include "music/mxm_format.h"
 #include "music/player.h"
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 
 namespace {

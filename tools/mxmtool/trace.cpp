@@ -13,8 +13,8 @@
 #include "command.h"
 #include "music/music.h"
 #include "music/player.h"
-#include "platform/extender.h"
-#include "platform/gf1.h"
+#include "platform/services/extender.h"
+#include "platform/gf1/gf1.h"
 #include "platform/machine.h"
 
 namespace mxmtool {

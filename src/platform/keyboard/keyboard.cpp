@@ -1,8 +1,8 @@
-#include "platform/keyboard.h"
+#include "platform/keyboard/keyboard.h"
 
 #include <limits>
 
-#include "platform/pic.h"
+#include "platform/interrupts/pic.h"
 
 namespace platform {
 

@@ -2,14 +2,14 @@
 // voice count and the choice of renderer. Ports: gf1_ports.cpp; the reference
 // voice: gf1_voice.cpp; the voice-by-voice mixer: gf1_mixer*.cpp; the
 // output buffer: gf1_output.cpp.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <iterator>
 
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 namespace platform {
 

@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "platform/machine.h"
-#include "platform/zeroed_memory.h"
+#include "platform/host/zeroed_memory.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
-#include "platform/program.h"
+#include "platform/services/program.h"
 
 #include <csetjmp>
 
-#include "platform/dos.h"
-#include "platform/extender.h"
+#include "platform/services/dos.h"
+#include "platform/services/extender.h"
 
 namespace platform {
 

@@ -1,10 +1,10 @@
 // The GF1's ports and registers: selects, data, sample memory, timers and
 // the IRQ source, each access bringing up to date only what it concerns.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 #include <algorithm>
 
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 namespace platform {
 

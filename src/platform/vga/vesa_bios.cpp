@@ -1,12 +1,12 @@
-#include "platform/vesa_bios.h"
+#include "platform/vga/vesa_bios.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
 
-#include "platform/bios.h"
-#include "platform/extender.h"
-#include "platform/vga.h"
+#include "platform/services/bios.h"
+#include "platform/services/extender.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/dos.h"
+#include "platform/services/dos.h"
 
 #include <csetjmp>
 #include <cstdio>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "platform/bios.h"
+#include "platform/services/bios.h"
 
 namespace platform {
 

@@ -1,7 +1,7 @@
 // The GF1's vector mixer: steady runs eight frames at a time, and the
 // finished frames saturated eight at a time, on hosts whose CPU has AVX2.
 // The output is the scalar mixer's, bit for bit.
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 #if HORIZON_GF1_AVX2
 #include <immintrin.h>

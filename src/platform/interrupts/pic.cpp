@@ -1,4 +1,4 @@
-#include "platform/pic.h"
+#include "platform/interrupts/pic.h"
 
 namespace platform {
 

@@ -1,9 +1,9 @@
 // The GF1's reference renderer: every output frame made as the chip makes
 // it, every active voice sampled, stepped and ramped in turn. The
 // voice-by-voice mixer steps voices with the same StepVoice and StepRamp.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/pit.h"
+#include "platform/timer/pit.h"
 
 #include <limits>
 
-#include "platform/pic.h"
+#include "platform/interrupts/pic.h"
 
 namespace platform {
 

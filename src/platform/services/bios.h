@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/console.h"
+#include "platform/services/console.h"
 #include "platform/machine.h"
 
 namespace platform {

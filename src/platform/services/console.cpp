@@ -1,4 +1,4 @@
-#include "platform/console.h"
+#include "platform/services/console.h"
 
 #include <cstring>
 

@@ -1,11 +1,11 @@
 // The GF1's output clock and buffer: which frames are due at a machine
 // time, finishing them from the pending mix, and handing them to hosts one
 // output rate at a time.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 #include <algorithm>
 
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/vga.h"
+#include "platform/vga/vga.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "platform/zeroed_memory.h"
+#include "platform/host/zeroed_memory.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,8 +1,8 @@
-#include "platform/bios.h"
+#include "platform/services/bios.h"
 
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 

@@ -1,8 +1,8 @@
-#include "platform/scanout.h"
+#include "platform/vga/scanout.h"
 
 #include <cstring>
 
-#include "platform/vga.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 

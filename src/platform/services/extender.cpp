@@ -1,12 +1,12 @@
-#include "platform/extender.h"
+#include "platform/services/extender.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include "platform/bios.h"
-#include "platform/dos.h"
-#include "platform/files.h"
-#include "platform/vga.h"
+#include "platform/services/bios.h"
+#include "platform/services/dos.h"
+#include "platform/host/files.h"
+#include "platform/vga/vga.h"
 
 namespace platform {
 

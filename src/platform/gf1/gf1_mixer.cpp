@@ -1,11 +1,11 @@
 // The GF1's voice-by-voice mixer: a voice brought up to date only when an
 // access reads or changes it, mixed in runs between the events that change
 // its gain or its way through memory, into the pending mix's rows.
-#include "platform/gf1.h"
+#include "platform/gf1/gf1.h"
 
 #include <algorithm>
 
-#include "platform/gf1_mix.h"
+#include "platform/gf1/gf1_mix.h"
 
 namespace platform {
 
