@@ -1,16 +1,22 @@
 #!/usr/bin/python3
-"""The page in a real browser (headless chromium): it loads without a console
-error; Start gives a running AudioContext with the card's samples flowing; the
-canvas shows the same picture as the native build for the same frame; the
-whole show runs to its end by itself; a hidden tab holds a second run, and
-Escape (a short tap) ends it at once; a dropped XM module is converted by the
-page exactly as mxmtool converts it and plays, and a damaged one is refused
-with the converter's message while the page stays usable.
+"""The page in a real browser (chromium, firefox-esr or WebKitGTK; see
+browser.py), used as visitors use it. The sequences (--only): show (it loads
+without a console error; Start gives a running AudioContext with the card's
+samples flowing; the canvas shows the native build's picture of the same
+frame; the whole show runs to its end, or with --short Escape ends it after
+the comparison; a hidden tab holds a second run and a short tap of Escape
+ends it at once; a dropped XM converts exactly as mxmtool converts it and
+plays, a damaged one is refused), runs (runs started and ended in one page
+keep the first run's sound), song (a song chosen mid-show), fullscreen,
+files (unreadable and huge files), fit (modules over the card's memory),
+keyboard (the keyboard alone and a first visit), windows (640x480 and
+2560x1440), nosound (a browser whose sound never starts).
 
-Usage: browser_test.py WEB_DIR NATIVE_BUILD [--screenshots DIR]
+Usage: browser_test.py WEB_DIR NATIVE_BUILD [--screenshots DIR] [--engine E] [--short] [--runs N] [--only S,...]
+Exit code 0: all checks passed; 1: a check failed; 3: the browser's page process crashed.
   WEB_DIR       the page (build/web)
   NATIVE_BUILD  the native build folder (horizon, mxmtool, data/)
-Skipped, with a message, where chromium, chromium-driver or selenium is missing.
+Skipped, with a message, where the engine or its driver is missing.
 """
 import argparse
 import array
@@ -537,5 +543,16 @@ def whole_show(page, args, native, mxmtool, data, work):
     page.click("demo-song")
 
 
+def crashed(error):
+    """Whether an error says the browser's page process died (WebDriver: the session went with the page)."""
+    return type(error).__name__ == "InvalidSessionIdException" or "page crash" in str(error)
+
+
 if __name__ == "__main__":
-    sys.exit(main())
+    try:
+        sys.exit(main())
+    except Exception as error:  # noqa: BLE001
+        if not crashed(error):
+            raise
+        print("CRASH the browser's page process died: %s" % str(error).strip().splitlines()[0], flush=True)
+        sys.exit(3)
