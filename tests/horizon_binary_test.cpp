@@ -386,6 +386,12 @@ TEST(HorizonBinary, UsageErrorsGoToStderrWithCode2) {
       {"--data", "horizon: --data: 1 required DIR missing"},
       // Options that would otherwise be taken without a word.
       {"--data ''", "horizon: --data: needs a folder, not \"\""},
+      {"--wav ''", "horizon: --wav: needs a file, not \"\""},
+      {"--log-frames ''", "horizon: --log-frames: needs a file, not \"\""},
+      {"--dump-arena ''", "horizon: --dump-arena: needs a file, not \"\""},
+      {"--record ''", "horizon: --record: needs a file, not \"\""},
+      {"--frames ''", "horizon: --frames: needs a folder, not \"\""},
+      {"--dump-frames ''", "horizon: --dump-frames: needs a folder, not \"\""},
       {"--headless=yes", "horizon: --headless takes no value"},
       {"--no-gus=true", "horizon: --no-gus takes no value"},
       {"--version foo", "horizon: The following argument was not expected: foo"},

@@ -216,6 +216,7 @@ TEST_F(MxmTool, UsageErrorsGoToStderrWithCode2) {
       {"play " + f + " --wav " + wav + " --seconds 0", "mxmtool play: --seconds: 0 is not more than 0"},
       {"play " + f + " --wav " + wav + " --start-order 1.5", "mxmtool play: --start-order: 1.5 is not a whole number"},
       {"play " + f + " --wav " + wav + " --bogus", "mxmtool play: "},
+      {"play " + f + " --wav ''", "mxmtool play: --wav: needs a file, not \"\""},
       {"convert --headroom 25 " + f + " " + wav, "mxmtool convert: --headroom takes 0 to 24 (dB)"},
       {"convert --headroom 6dB " + f + " " + wav, "mxmtool convert: --headroom takes 0 to 24 (dB)"},
       {"convert " + f + " " + wav + " --headroom", "mxmtool convert: --headroom takes 0 to 24 (dB)"},

@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
   app.add_option("--log-frames", o.logFrames,
                  "Write one JSON line per presented frame: frame, part, clock, step, order, row, crc "
                  "(CRC-32 of the FrameBuffer)")
-      ->type_name("FILE");
+      ->type_name("FILE")->check(host::NotEmpty("a file"));
   app.add_option("--replay-clock", o.replayClock,
                  "Follow the music clock of a frame log (--log-frames, or HORIZON.EXE /LOG): each frame's wait "
                  "ends at the logged clock, Escape after the last frame; not with --frame-cost (the log sets "
@@ -56,12 +56,12 @@ int main(int argc, char** argv) {
   app.add_option("--wav", o.wav,
                  "Write the card's output to a WAV file: 16-bit stereo at the card's own rate, 617400/voices Hz "
                  "rounded to whole hertz")
-      ->type_name("FILE");
+      ->type_name("FILE")->check(host::NotEmpty("a file"));
   app.add_option("--memory", o.memoryMb, "The PC's memory in megabytes")
       ->type_name("MB")->check(host::Number(1, 64, true))->capture_default_str();
   app.add_option("--dump-arena", o.dumpArena,
                  "Write the whole WorkArena (12,999,999 bytes) right after the precalculation")
-      ->type_name("FILE");
+      ->type_name("FILE")->check(host::NotEmpty("a file"));
   app.add_flag("--precalc-only", o.precalcOnly, "Stop after the precalculation (exit code 0)");
   // Picture output.
   app.add_option("--video-card", o.videoCard, "The video card's VESA BIOS: a profile name, or list to show them")
@@ -70,16 +70,16 @@ int main(int argc, char** argv) {
       app.add_option("--record", o.record,
                      "Record the monitor and the sound (headless, needs ffmpeg): FILE.mp4 as H.264 and AAC; FILE.mkv "
                      "losslessly, each frame the --frames picture and the sound the --wav samples")
-          ->type_name("FILE.mp4|FILE.mkv");
+          ->type_name("FILE.mp4|FILE.mkv")->check(host::NotEmpty("a file"));
   app.add_option("--record-quality", o.recordQuality,
                  "The MP4's x264 constant rate factor, 0 to 51: lower is finer and larger (the show: about 360 MB "
                  "at 23, 640 MB at 18)")
       ->type_name("CRF")->check(host::Number(0, 51, true))->capture_default_str()->needs(record);
   app.add_option("--frames", o.framesDir, "Write the monitor's picture at every retrace as numbered PNG files (headless)")
-      ->type_name("DIR");
+      ->type_name("DIR")->check(host::NotEmpty("a folder"));
   app.add_option("--dump-frames", o.dumpFramesDir,
                  "Write the raw FrameBuffer (153600 bytes, RGB565 little-endian) at every PresentFrame")
-      ->type_name("DIR");
+      ->type_name("DIR")->check(host::NotEmpty("a folder"));
   bool listParts = false;
   app.add_flag("--list-parts", listParts,
                "Print the part sequence and exit: a line a part, INDEX DIVISOR CLOCK KIND PIXELS NAME (divisor: "

@@ -99,7 +99,7 @@ int Play(int argc, char** argv) {
   app.footer(mxmtool::kExitCodesHelp);
   app.add_option("FILE", file, "The MXM module")->required();
   app.add_option("--wav", wav, "Write a WAV file (16-bit stereo at the card's rate) instead of playing")
-      ->type_name("OUT");
+      ->type_name("OUT")->check(host::NotEmpty("a file"));
   app.add_option("--seconds", seconds, "Play this long, counted from the music's start")
       ->type_name("N")->check(host::NumberAbove(0, 86400));
   app.add_option("--start-order", startOrder, "Start at this song position")
