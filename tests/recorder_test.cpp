@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "support/mxm_builder.h"
+#include "support/output_targets.h"
 
 namespace host {
 namespace {
@@ -257,6 +258,33 @@ TEST_F(Recording, OutputProblemsAreReportedBeforeTheDemoStarts) {
     EXPECT_NE(err.find(c.message), std::string::npos) << err;
     EXPECT_FALSE(fs::exists(dir_ / "x.mp4"));
     EXPECT_FALSE(fs::exists(dir_ / "x.mkv"));
+  }
+}
+
+// The film's working files beside it (the picture and the sound before they
+// are muxed) are made new: a link in their place is refused before the show
+// and what it points to is left as it was.
+TEST_F(Recording, TheFilmsWorkingFilesNeverFollowALink) {
+  const fs::path data = Data(3), target = dir_ / "target";
+  for (const char* film : {"x.mp4", "x.mkv"}) {
+    for (const char* part : {".video.part", ".wav.part"}) {
+      const fs::path link = dir_ / (std::string(film) + part);
+      SCOPED_TRACE(link.filename().string());
+      std::ofstream(target) << "a file of its own\n";
+      fs::create_symlink(target, link);
+      std::string err;
+      EXPECT_EQ(Horizon("--headless --data '" + data.string() + "' --escape-at 1 --record '" + (dir_ / film).string() +
+                        "'", &err),
+                2);
+      EXPECT_NE(err.find("cannot write " + (dir_ / film).string() + " (--record): cannot make its temporary " +
+                         link.string()),
+                std::string::npos)
+          << err;
+      EXPECT_EQ(outputs::OnDisk(target), "file: a file of its own\n (18 bytes)");
+      EXPECT_EQ(outputs::OnDisk(link), "link to " + target.string());
+      EXPECT_FALSE(fs::exists(dir_ / film));
+      fs::remove(link);
+    }
   }
 }
 

@@ -11,8 +11,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 #include "host/wav_writer.h"
+#include "platform/host/files.h"
 
 extern char** environ;
 
@@ -156,16 +158,22 @@ bool Recorder::Open(const std::string& path, int quality, std::string& error) {
   kind_ = KindOf(path);
   pipeWidth_ = kind_ == Kind::kArchive ? kArchiveWidth : kWidth / 2;
   pipeHeight_ = kind_ == Kind::kArchive ? kArchiveHeight : kHeight;
-  finalTemp_ = path + ".part";
-  videoTemp_ = path + ".video.part";
-  wavTemp_ = path + ".wav.part";
-  const int probe = open(finalTemp_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (probe < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+  // The working files are made new here, never through a link found in
+  // their place; ffmpeg and the sound then write into these. Each is named
+  // once made, so that a failure removes only what this run made.
+  const std::pair<std::string, std::string*> working[] = {
+      {path, &finalTemp_}, {path + ".video", &videoTemp_}, {path + ".wav", &wavTemp_}};
+  for (const auto& [name, temp] : working) {
+    std::string why;
+    const int fd = platform::CreateTemporary(name, why);
+    if (fd < 0) {
+      error = "cannot write " + path + " (--record): " + why;
+      Discard();
+      return false;
+    }
+    close(fd);
+    *temp = name + ".part";
   }
-  close(probe);
-  unlink(finalTemp_.c_str());
   ffmpeg_ = FindFfmpeg();
   if (ffmpeg_.empty()) {
     error = "--record needs ffmpeg, which is not on PATH (Debian package ffmpeg)";
