@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 #include <sys/wait.h>
 
@@ -19,6 +20,8 @@
 #include "support/mxm_builder.h"
 #include "support/output_targets.h"
 #include "support/run_command.h"
+#include "xm/xm_module.h"
+#include "xm/xm_writer.h"
 
 namespace mxmtest {
 namespace {
@@ -358,6 +361,50 @@ TEST_F(MxmTool, PlayIntoAClosedPipeLeavesNoWav) {
             128 + SIGPIPE);
   EXPECT_FALSE(fs::exists(wav));
   EXPECT_FALSE(fs::exists(wav + ".part"));
+}
+
+// convert prints its summary before it keeps the module: when standard
+// output is a pipe already closed, or a full disk, the run ends as a failed
+// write of it does (141, 2) and OUT is not kept.
+TEST_F(MxmTool, ConvertKeepsNoModuleWhenItsSummaryCannotBeWritten) {
+  xm::Module song;
+  song.patterns.resize(1);
+  song.patterns[0].cells.assign(64 * song.channels, xm::Cell{});
+  const std::vector<uint8_t> bytes = xm::WriteXm(song);
+  const std::string tool = (fs::path(HORIZON_BUILD_DIR) / "mxmtool").string();
+  const std::string in = file.string() + ".xm", out = file.string() + ".out.mxm";
+  std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                            static_cast<std::streamsize>(bytes.size()));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // no reader
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    dup2(fds[1], STDOUT_FILENO);
+    execl(tool.c_str(), tool.c_str(), "convert", in.c_str(), out.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGPIPE) << status;
+  EXPECT_FALSE(fs::exists(out));
+  EXPECT_FALSE(fs::exists(out + ".part"));
+  const fs::path full = file.string() + ".full";
+  if (mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+    const testrun::CommandRun r = testrun::RunCommand(tool + " convert " + testrun::Quoted(in) + " " +
+                                                      testrun::Quoted(out) + " > " + testrun::Quoted(full.string()));
+    EXPECT_EQ(r.code, 2);
+    EXPECT_EQ(r.err, "mxmtool convert: cannot write standard output: No space left on device\n");
+    EXPECT_FALSE(fs::exists(out));
+    fs::remove(full);
+  }
+  const testrun::CommandRun kept = testrun::RunCommand(tool + " convert " + testrun::Quoted(in) + " " + testrun::Quoted(out));
+  EXPECT_EQ(kept.code, 0) << kept.err;
+  EXPECT_TRUE(fs::exists(out));
+  fs::remove(out);
+  fs::remove(in);
 }
 
 // convert's OUT and play's --wav are a regular file or a new name, and not

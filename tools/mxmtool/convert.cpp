@@ -1,4 +1,5 @@
 // mxmtool convert IN.xm OUT.mxm: an XM module into the player's format.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -6,6 +7,7 @@
 #include <vector>
 
 #include "command.h"
+#include "host/interrupt.h"
 #include "platform/host/files.h"
 #include "xm/mxm_writer.h"
 #include "xm/xm_to_mxm.h"
@@ -81,13 +83,20 @@ int Convert(int argc, char** argv) {
     return 1;
   }
   const std::vector<uint8_t>& mxm = c.mxm;
+  // The summary first: when it cannot be written (a closed pipe, a full
+  // disk) the run failed, and the module is not kept.
+  if (!quiet) {
+    std::signal(SIGPIPE, SIG_IGN);  // a closed pipe shows as a failed write
+    const std::string line = out + ": " + c.summary;
+    host::WriteStdout("mxmtool convert", line.data(), line.size());
+    if (host::Interrupted()) return host::InterruptedExitCode();
+  }
   // Written under a temporary name and renamed when complete, so that a
   // failed run leaves no partial module behind.
   if (std::string why; !platform::WriteWholeFile(out, mxm.data(), mxm.size(), why)) {
     std::fprintf(stderr, "mxmtool convert: cannot write %s: %s\n", out.c_str(), why.c_str());
     return mxmtool::kExitUsage;
   }
-  if (!quiet) std::printf("%s: %s", out.c_str(), c.summary.c_str());
   return 0;
 }
 
