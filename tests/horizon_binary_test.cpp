@@ -359,6 +359,19 @@ TEST(HorizonBinary, AFailedStandardOutputEndsTheRunWithNothingLeft) {
   EXPECT_EQ(RunCommand(Horizon() + "--help > " + Quoted(full.string())).code, 2);
   fs::remove(full);
   for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
+
+  // Started with standard output closed (`>&-`): the outputs opened later do
+  // not take its place, so no console line lands in them; it fails as any
+  // write to a closed descriptor does.
+  const testrun::CommandRun closed = RunCommand(command + " --escape-at 1 >&-");
+  EXPECT_EQ(closed.code, 2);
+  EXPECT_EQ(closed.err, "horizon: cannot write standard output: Bad file descriptor\n");
+  for (const auto& f : fs::directory_iterator(out)) ADD_FAILURE() << "left behind: " << f.path();
+  // With standard error closed the run goes on, and its log is the log alone.
+  EXPECT_EQ(RunCommand(command + " --escape-at 1 2>&- >/dev/null").code, 0);
+  std::ifstream log(out / "log");
+  for (std::string line; std::getline(log, line);) EXPECT_EQ(line.rfind("{\"frame\":", 0), 0u) << line;
+  fs::remove_all(out / "dumps");
 }
 
 // The README describes the default card as `--video-card list` does.

@@ -1,5 +1,8 @@
 #include "host/interrupt.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -25,6 +28,17 @@ void StdoutFailed(const char* program, int error) {
 }
 
 }  // namespace
+
+void HoldStandardDescriptors() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+    const int null = open("/dev/null", O_RDONLY);  // the lowest free number: fd itself
+    if (null >= 0 && null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
+}
 
 void CatchInterrupts() {
   struct sigaction sa {};

@@ -9,6 +9,12 @@
 
 namespace host {
 
+// At a program's start: a standard descriptor (0-2) it was started without
+// is taken by /dev/null, opened read-only, so that no file the run opens gets
+// its number (console lines would land in it), and a write to it fails as
+// one to a closed descriptor does.
+void HoldStandardDescriptors();
+
 // Installs the handlers (and keeps SDL from installing its own).
 void CatchInterrupts();
 // The signal that arrived, or 0; nonzero too once standard output failed.

@@ -14,6 +14,7 @@
 #endif
 
 int main(int argc, char** argv) {
+  host::HoldStandardDescriptors();
   host::Options o;
   o.programPath = argv[0];
   CLI::App app{

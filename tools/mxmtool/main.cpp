@@ -39,6 +39,7 @@ static void PrintUsage(FILE* out) {
 }
 
 int main(int argc, char** argv) {
+  host::HoldStandardDescriptors();
   if (argc < 2 || !std::strcmp(argv[1], "--help") || !std::strcmp(argv[1], "-h")) {
     if (argc < 2) std::fprintf(stderr, "mxmtool: no command given\n");
     PrintUsage(argc < 2 ? stderr : stdout);
