@@ -97,14 +97,17 @@ std::unique_ptr<platform::Machine> NewMachine(const Options& o) {
     m.extender().SetArchive(std::move(files));
   }
   const platform::Clock escapeAt = o.escapeAt >= 0 ? platform::SecondsToClock(o.escapeAt) : 0;
-  m.hooks().vsync = [&m, &o, escapeAt](platform::Clock) {
+  m.hooks().vsync.push_back([&m, &o, escapeAt](platform::Clock) {
     // --escape-at: hold Escape once the parts run and the music clock has reached the time.
     // Ctrl+C and SIGTERM hold it at once: the show ends at its next frame, and the run is discarded.
     if ((Interrupted() || (o.escapeAt >= 0 && static_cast<int32_t>(framework::LastClock) >=
                                                   static_cast<int64_t>(escapeAt))) &&
         framework::PartIndex != 0 && !m.keyboard().Held(platform::Keyboard::kEscape))
       m.keyboard().Press(platform::Keyboard::kEscape);
-  };
+  });
+  // The run's own watcher of the presented frames comes first, before any
+  // the window or the recorder add.
+  m.hooks().presented.push_back(OnPresent);
   return machine;
 }
 
@@ -122,7 +125,7 @@ void Rehearse(const Options& options, ClockReplay& replay) {
   gReplay = &replay;
   gDumpArena.clear();
   gPrecalcOnly = o.precalcOnly;
-  video::PresentObserver = OnPresent;
+  video::PresentObserver = platform::NotifyPresented;
   framework::AfterPrecalc = OnPrecalcDone;
   platform::RunProgram(*m, [] { framework::DemoMain(); });
 }
@@ -183,7 +186,7 @@ int RunDemo(const Options& o) {
   gDumpArena = o.dumpArena;
   gPrecalcOnly = o.precalcOnly;
   gDumpFailed = gDumpWritten = gPrecalcDone = false;
-  video::PresentObserver = OnPresent;
+  video::PresentObserver = platform::NotifyPresented;
   framework::AfterPrecalc = OnPrecalcDone;
 
   framework::ResetProgram();

@@ -100,11 +100,7 @@ std::unique_ptr<Sound> AttachSound(platform::Machine& m, const Options& o, std::
     if (!sound->OpenDevice(why)) std::fprintf(stderr, "horizon: %s; the music stays silent\n", why.c_str());
   }
   Sound* s = sound.get();
-  auto previous = std::move(m.hooks().vsync);
-  m.hooks().vsync = [s, previous = std::move(previous)](platform::Clock now) {
-    if (previous) previous(now);
-    s->Pump(now);
-  };
+  m.hooks().vsync.push_back([s](platform::Clock now) { s->Pump(now); });
   return sound;
 }
 

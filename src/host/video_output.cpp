@@ -102,11 +102,7 @@ bool VideoOutput::Prepare(const Options& o, std::string& error) {
 void VideoOutput::Attach(platform::Machine& m) {
   m_ = &m;
   if (recorder_ || !framesDir_.empty()) {
-    auto previous = m.hooks().vsync;
-    m.hooks().vsync = [this, previous](platform::Clock at) {
-      if (previous) previous(at);
-      Retrace(at);
-    };
+    m.hooks().vsync.push_back([this](platform::Clock at) { Retrace(at); });
   }
   if (window_) window_->Attach(m);
 }

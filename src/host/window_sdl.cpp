@@ -115,11 +115,7 @@ void Window::Attach(platform::Machine& m) {
   m_ = &m;
   clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
-  auto previous = h.vsync;
-  h.vsync = [this, previous](platform::Clock at) {
-    if (previous) previous(at);
-    Retrace(at);
-  };
+  h.vsync.push_back([this](platform::Clock at) { Retrace(at); });
   h.wallClock = [this] { return WallClock(); };
   h.sleepUntil = [this](platform::Clock until) { SleepUntil(until); };
 }

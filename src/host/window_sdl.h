@@ -35,7 +35,7 @@ class Window {
   ~Window();
   // Starts SDL's video subsystem: false (with `error`) when there is no display to use.
   bool Init(std::string& error);
-  // Takes the machine's retrace, wall-clock and sleep hooks (keeping an earlier retrace hook).
+  // Watches the machine's retraces and takes its wall-clock and sleep hooks.
   void Attach(platform::Machine& m);
   void Detach();
 

@@ -65,6 +65,10 @@ void NoCurrentMachine() { throw std::logic_error("platform::Current: no machine 
 Machine* CurrentOrNull() { return detail::current; }
 void SetCurrent(Machine* m) { detail::current = m; }
 
+void NotifyPresented() {
+  for (const auto& call : Current().hooks().presented) call();
+}
+
 // --- time ---
 
 void Machine::RunUntil(Clock t) {

@@ -54,8 +54,13 @@ class TimedDevice {
 
 // Host hooks. All optional; the null host runs headless on virtual time.
 struct HostHooks {
-  // Called at the start of every vertical retrace (the monitor's refresh).
-  std::function<void(Clock now)> vsync;
+  // Called at the start of every vertical retrace (the monitor's refresh), in
+  // the order they were added: the host's watchers of the run, its sound, its
+  // recorder, its window.
+  std::vector<std::function<void(Clock now)>> vsync;
+  // Called after every frame the program presents, in the order they were
+  // added (the host points the core's video::PresentObserver at NotifyPresented).
+  std::vector<std::function<void()>> presented;
   // Real-time hosts: the machine time that the wall clock has reached.
   std::function<Clock()> wallClock;
   // Real-time hosts: block until the wall clock reaches the given machine time.
@@ -229,6 +234,9 @@ inline Machine& Current() {
 }
 Machine* CurrentOrNull();
 void SetCurrent(Machine* m);
+// Runs the current machine's `presented` calls: what a host points the core's
+// video::PresentObserver at.
+void NotifyPresented();
 // Makes a machine current for a scope (tests build machines side by side).
 class ScopedMachine {
  public:

@@ -17,7 +17,6 @@
 #include "platform/services/console.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/vga/vga.h"
-#include "video/present.h"
 #include "web/web_host.h"
 
 // clang-format off
@@ -56,13 +55,12 @@ uint64_t gPresents = 0;
 uint64_t gRetraces = 0;
 double gBusyMs = 0, gAwakeSince = 0;
 double gYieldedAt = 0;  // when the browser last had a turn
-void (*gRunnerPresent)() = nullptr;  // the runner's own observer, called first
 
 double NowMs() { return emscripten_get_now(); }
 
 // Every PresentFrame, for the page's frame log (the lines of horizon's --log-frames).
 void PagePresented() {
-  if (gRunnerPresent) gRunnerPresent();
+  if (!gWindow) return;
   gKeys.FrameSeen();
   char line[framework::kFrameLineBytes + 1];
   line[framework::FormatFrameRecord(framework::RecordFrame(static_cast<uint32_t>(++gPresents)), line)] = 0;
@@ -95,15 +93,11 @@ void Window::Attach(platform::Machine& m) {
   gPresents = gRetraces = 0;
   gBusyMs = 0;
   gAwakeSince = gYieldedAt = NowMs();
-  gRunnerPresent = nullptr;
   picture_.alpha = true;  // the canvas's own layout
   clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
-  auto previousVsync = h.vsync;
-  h.vsync = [this, previousVsync](platform::Clock at) {
-    if (previousVsync) previousVsync(at);
-    Retrace(at);
-  };
+  h.vsync.push_back([this](platform::Clock at) { Retrace(at); });
+  h.presented.push_back(PagePresented);
   h.wallClock = [this] { return WallClock(); };
   h.sleepUntil = [this](platform::Clock until) { SleepUntil(until); };
   // The text screen in the page's panel (progress bar, failure lines); during
@@ -124,7 +118,6 @@ void Window::Detach() {
   web_text_screen(TextScreen(*m_).c_str());
   m_->hooks().wallClock = nullptr;
   m_->hooks().sleepUntil = nullptr;
-  if (video::PresentObserver == PagePresented) video::PresentObserver = gRunnerPresent;
   m_ = nullptr;
   gWindow = nullptr;
 }
@@ -154,10 +147,6 @@ void Window::SleepUntil(platform::Clock until) {
 void Window::Retrace(platform::Clock at) {
   if (!m_) return;
   if (++gRetraces % 35 == 0) web_machine_time(double(gRetraces), gBusyMs);
-  if (video::PresentObserver != PagePresented) {  // the runner sets its observer after attaching the window
-    gRunnerPresent = video::PresentObserver;
-    video::PresentObserver = PagePresented;
-  }
   gKeys.Apply(m_->keyboard());
   if (!m_->vga().Mode().graphics) return;  // text: the page's panel shows it
   if (WallClock() > at + kDrawLag) return;   // catching up: not drawn

@@ -63,7 +63,7 @@ void Vga::RunTo(Clock now) {
     const Clock at = nextVsync_;
     ++frames_;
     nextVsync_ = FrameStart(timingOrigin_, frames_ - framesAtOrigin_ + 1, RefreshHz());
-    if (m_.hooks().vsync) m_.hooks().vsync(at);
+    for (const auto& call : m_.hooks().vsync) call(at);
   }
 }
 
