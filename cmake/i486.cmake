@@ -41,7 +41,7 @@ horizon_take_native_data(${CMAKE_BINARY_DIR}/data HORIZON_DATA_FILES)
 add_custom_target(horizon_data ALL DEPENDS ${HORIZON_DATA_FILES})
 # Every program of this build sets the x87 as HORIZON.EXE does.
 set(HORIZON_I486_X87 tests/i486/x87_precision.cpp)
-add_executable(horizon src/host/main.cpp src/web/no_display.cpp ${HORIZON_I486_X87})
+add_executable(horizon src/host/main.cpp src/host/none/no_display.cpp ${HORIZON_I486_X87})
 target_link_libraries(horizon PRIVATE horizon_host)
 find_package(CLI11 CONFIG QUIET)
 if(TARGET CLI11::CLI11)

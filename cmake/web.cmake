@@ -31,7 +31,7 @@ set(HORIZON_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
 find_path(HORIZON_CLI11_DIR CLI/CLI.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
 file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/cli11)
 file(CREATE_LINK ${HORIZON_CLI11_DIR}/CLI ${CMAKE_BINARY_DIR}/cli11/CLI SYMBOLIC)  # CLI11 alone, not /usr/include
-add_executable(horizon-node src/host/main.cpp src/web/no_display.cpp src/web/node_tty.cpp)
+add_executable(horizon-node src/host/main.cpp src/host/none/no_display.cpp src/web/node_tty.cpp)
 target_include_directories(horizon-node PRIVATE ${CMAKE_BINARY_DIR}/cli11)
 target_compile_options(horizon-node PRIVATE -fexceptions)
 target_link_libraries(horizon-node PRIVATE horizon_host_common)

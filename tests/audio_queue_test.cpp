@@ -3,7 +3,7 @@
 // kMaxSeconds queued, the newest kept.
 #include <gtest/gtest.h>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 
 namespace host {
 namespace {

@@ -1,7 +1,7 @@
 // The window on a real X server (Xvfb): it opens with the first graphics
 // mode, shows the scan-out at 4:3 with sharp pixels, and closing it ends the
 // demo as Escape does. Skipped where no X server can be started.
-#include "host/window_sdl.h"
+#include "host/window.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // page's AudioWorklet): each device only queues frames and counts them.
 #include <vector>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 
 namespace host {
 

@@ -2,7 +2,7 @@
 // in its own file so that hosts without SDL can use it).
 #include <algorithm>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 #include "platform/gf1/gf1.h"
 
 namespace host {

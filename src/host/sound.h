@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 #include "host/options.h"
 #include "host/wav_writer.h"
 #include "platform/gf1/gf1.h"

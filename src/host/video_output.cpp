@@ -10,7 +10,7 @@
 #include "framework/work_arena.h"
 #include "host/png_writer.h"
 #include "host/sound.h"
-#include "host/window_sdl.h"
+#include "host/window.h"
 #include "platform/host/files.h"
 #include "platform/vga/vesa_bios.h"
 #include "platform/vga/vga.h"

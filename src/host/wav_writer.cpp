@@ -7,7 +7,7 @@
 #include <cstring>
 #include <map>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 #include "platform/host/files.h"
 
 namespace host {

@@ -4,7 +4,7 @@
 // (host/audio_queue.cpp).
 #include <emscripten.h>
 
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 
 // clang-format off
 EM_JS(int, web_audio_rate, (), { return Module.horizonPage.audioRate(); });

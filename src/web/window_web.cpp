@@ -12,7 +12,7 @@
 #include "framework/frame.h"
 #include "framework/frame_record.h"
 #include "host/key_queue.h"
-#include "host/window_sdl.h"
+#include "host/window.h"
 #include "platform/services/bios.h"
 #include "platform/services/console.h"
 #include "platform/keyboard/keyboard.h"

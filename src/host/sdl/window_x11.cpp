@@ -1,10 +1,10 @@
-#include "host/window_x11.h"
+#include "host/sdl/window_x11.h"
 
 #include <dlfcn.h>
 
 #include <vector>
 
-#include "host/sdl_library.h"
+#include "host/sdl/sdl_library.h"
 
 // SDL_syswm.h brings Xlib's declarations, and with them its macros: they stay in this file.
 #include <SDL_syswm.h>

@@ -1,4 +1,4 @@
-#include "host/window_sdl.h"
+#include "host/window.h"
 
 
 #include <cstdlib>
@@ -8,8 +8,8 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
-#include "host/sdl_library.h"
-#include "host/window_x11.h"
+#include "host/sdl/sdl_library.h"
+#include "host/sdl/window_x11.h"
 #include "platform/keyboard/keyboard.h"
 #include "platform/vga/vga.h"
 

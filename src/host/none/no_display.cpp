@@ -1,7 +1,7 @@
 // The window and the sound device of a build that has neither (node): every
 // run is headless, on virtual time.
-#include "host/audio_sdl.h"
-#include "host/window_sdl.h"
+#include "host/audio.h"
+#include "host/window.h"
 
 namespace host {
 

@@ -1,6 +1,6 @@
-#include "host/audio_sdl.h"
+#include "host/audio.h"
 
-#include "host/sdl_library.h"
+#include "host/sdl/sdl_library.h"
 
 
 namespace host {
