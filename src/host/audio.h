@@ -1,5 +1,6 @@
-// The card's output on the host's sound device (SDL2 audio), and the rate
-// conversion that takes it there.
+// The card's output on the host's sound device, and the rate conversion that
+// takes it there. The device's backends: SDL2 audio (src/host/sdl/audio_sdl.cpp),
+// the page's AudioWorklet (src/web/audio_web.cpp), none (src/host/none/).
 #pragma once
 #include <cstdint>
 #include <memory>

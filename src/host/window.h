@@ -1,4 +1,7 @@
-// The monitor as a window (SDL2): it opens when the program sets its first
+// The monitor as a window, one class for every build; each build links one
+// backend: SDL2's (src/host/sdl/window_sdl.cpp), the page's canvas
+// (src/web/window_web.cpp) or none (src/host/none/no_display.cpp, where every
+// run is headless). The SDL window opens when the program sets its first
 // graphics mode and shows the scan-out at every virtual retrace, at the 4:3
 // shape of a monitor, scaled with sharp pixels. Keys reach the virtual
 // keyboard as set-1 scan codes; Alt+Enter or F11 switch to full screen and
@@ -19,6 +22,7 @@
 #include "platform/machine.h"
 #include "platform/vga/scanout.h"
 
+// The SDL backend's handles (unused by the others).
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
