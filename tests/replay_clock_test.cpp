@@ -146,11 +146,11 @@ TEST(ReplayClock, ALogFromANamedPipeIsReadToItsEnd) {
 // and the steps it took, which the torus's layers carry on with, are not in
 // the log. The replay's first guess gives frame 2873 another picture; the
 // pictures' crcs lead it to the steps that give the logged ones.
-TEST(ReplayClock, FindsTheStepsOfUnshownFramesFromThePicturesCrcs) {
-  TempDir dir("replay-dosbox");
+// A kept HORIZON.EXE log, unpacked into dir, replayed: the log's lines and the replay's.
+void ReplayKeptLog(const TempDir& dir, const char* name, std::vector<std::string>& want, std::vector<std::string>& got) {
   const std::string log = (dir / "dosbox.log").string(), replayed = (dir / "replayed.log").string();
   {
-    gzFile in = gzopen((std::string(HORIZON_SOURCE_DIR) + "/tests/dos/dosbox_frames.log.gz").c_str(), "rb");
+    gzFile in = gzopen((std::string(HORIZON_SOURCE_DIR) + "/tests/dos/" + name).c_str(), "rb");
     ASSERT_NE(in, nullptr);
     std::ofstream out(log, std::ios::binary);
     char buffer[65536];
@@ -159,7 +159,14 @@ TEST(ReplayClock, FindsTheStepsOfUnshownFramesFromThePicturesCrcs) {
   }
   const framelogs::Result r = Horizon("--replay-clock " + log + " --log-frames " + replayed);
   EXPECT_EQ(r.code, 0) << r.out;
-  const std::vector<std::string> want = Lines(log), got = Lines(replayed);
+  want = Lines(log);
+  got = Lines(replayed);
+}
+
+TEST(ReplayClock, FindsTheStepsOfUnshownFramesFromThePicturesCrcs) {
+  TempDir dir("replay-dosbox");
+  std::vector<std::string> want, got;
+  ASSERT_NO_FATAL_FAILURE(ReplayKeptLog(dir, "dosbox_frames.log.gz", want, got));
   ASSERT_EQ(want.size(), 2880u);
   ASSERT_EQ(got.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) {
@@ -167,6 +174,19 @@ TEST(ReplayClock, FindsTheStepsOfUnshownFramesFromThePicturesCrcs) {
     const std::string line = hasCrc ? got[i] : got[i].substr(0, got[i].find(",\"crc\"")) + "}";
     ASSERT_EQ(line, want[i]) << "frame " << i + 1;
   }
+}
+
+// HORIZON.EXE in DOSBox at cycles=fixed 26800, up to the torus flight's first
+// closing frame. Its path reaches record 120 only if both unshown frames (the
+// opening's last, the main phase's last) took 3 steps; with 2 at the second
+// the frame after it is shown, and a replay that then took over the waits it
+// saw swung between the frame shown and not.
+TEST(ReplayClock, GivesAnUnshownFrameTheStepsThatEndItsPhase) {
+  TempDir dir("replay-torus-path");
+  std::vector<std::string> want, got;
+  ASSERT_NO_FATAL_FAILURE(ReplayKeptLog(dir, "dosbox_torus_path_frames.log.gz", want, got));
+  ASSERT_EQ(want.size(), 997u);
+  EXPECT_EQ(FirstDifference(want, got), "");
 }
 
 TEST(ReplayClock, AnUnreadableLogIsRefusedBeforeTheShow) {

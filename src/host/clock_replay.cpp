@@ -238,6 +238,12 @@ void ClockReplay::Presented() {
     if (!divergence_.empty() || (checkPictures_ && line.hasCrc && framework::FrameBufferCrc() != line.crc))
       firstMismatch_ = presented_;
   }
+  // A frame shown before the waits rehearsed for it: the unshown frame before
+  // it was given too few steps to end its phase (a threshold or a path that
+  // more steps would have carried past its end).
+  if (firstShort_ == SIZE_MAX && unshownSincePresent_ > 0 && presented_ < waits_.size() &&
+      waitsSincePresent_ < waits_[presented_])
+    firstShort_ = presented_;
   waitsSeen_.push_back(waitsSincePresent_);
   waitsSincePresent_ = 0;
   unshownSincePresent_ = 0;
@@ -280,6 +286,7 @@ bool WriteAll(int fd, const void* data, size_t bytes) {
 struct ClockReplay::Outcome {
   std::vector<uint32_t> waits;
   size_t firstMismatch = SIZE_MAX;
+  size_t firstShort = SIZE_MAX;
   std::vector<Unshown> unshown;
 };
 
@@ -333,8 +340,8 @@ bool ClockReplay::RunRehearsal(const std::function<void(ClockReplay&)>& run, Out
     } catch (...) {
       _exit(1);
     }
-    const std::vector<uint64_t> mismatch = {rehearsal.firstMismatch_};
-    const bool ok = WriteVector(fds[1], rehearsal.waitsSeen_) && WriteVector(fds[1], mismatch) &&
+    const std::vector<uint64_t> firsts = {rehearsal.firstMismatch_, rehearsal.firstShort_};
+    const bool ok = WriteVector(fds[1], rehearsal.waitsSeen_) && WriteVector(fds[1], firsts) &&
                     WriteVector(fds[1], rehearsal.unshown_);
     _exit(ok ? 0 : 1);
   }
@@ -351,14 +358,15 @@ bool ClockReplay::RunRehearsal(const std::function<void(ClockReplay&)>& run, Out
   int status = 0;
   while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
-  std::vector<uint64_t> mismatch;
+  std::vector<uint64_t> firsts;
   size_t at = 0;
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || !ReadVector(bytes, at, out.waits) ||
-      !ReadVector(bytes, at, mismatch) || mismatch.size() != 1 || !ReadVector(bytes, at, out.unshown)) {
+      !ReadVector(bytes, at, firsts) || firsts.size() != 2 || !ReadVector(bytes, at, out.unshown)) {
     error = "the replay's rehearsal failed";
     return false;
   }
-  out.firstMismatch = static_cast<size_t>(mismatch[0]);
+  out.firstMismatch = static_cast<size_t>(firsts[0]);
+  out.firstShort = static_cast<size_t>(firsts[1]);
   return true;
 }
 
@@ -384,6 +392,18 @@ bool ClockReplay::Rehearse(const std::function<void(ClockReplay&)>& run, std::st
     const auto settling = [upTo](const std::vector<uint32_t>& w) {
       return std::vector<uint32_t>(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(std::min(upTo, w.size())));
     };
+    // A frame shown too early: its unshown frame gets one more step, the
+    // waits stay as they were (taken over, they would swing back and forth
+    // between the frame shown and not).
+    if (out.firstShort != SIZE_MAX) {
+      const Unshown* last = nullptr;
+      for (const Unshown& u : out.unshown)
+        if ((u.key >> 16) == out.firstShort) last = &u;
+      if (last && last->steps < last->most) {
+        stepChoices_[last->key] = last->steps + 1;
+        continue;
+      }
+    }
     if (settling(out.waits) != settling(waits_)) {
       waits_ = std::move(out.waits);
       continue;

@@ -17,7 +17,9 @@
 // that run on from part to part). Where a rehearsal's picture first differs
 // from the log's crc, the last unshown frames before it are given the other
 // step counts their window allows, one at a time, and a choice is kept when
-// the pictures then agree further on.
+// the pictures then agree further on. A frame shown before the waits
+// rehearsed for it means the unshown frame before it took too few steps to end
+// its phase: it gets one more, and the waits stay.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -80,6 +82,7 @@ class ClockReplay {
   std::vector<Unshown> unshown_;              // as this run met them
   bool checkPictures_ = false;                // rehearsals compare each picture's crc with the log
   size_t firstMismatch_ = SIZE_MAX;           // the first presented frame unlike the log's
+  size_t firstShort_ = SIZE_MAX;              // the first shown after fewer waits than rehearsed
   bool partStartDue_ = true;   // the next part's first clock reading is still to come
   bool inPort_ = false;
   std::function<void(bool, uint16_t, uint32_t, int)> previousTrace_;
