@@ -13,19 +13,11 @@
 // wall clock, and a stall of the host (the precalculation, a dragged window)
 // is skipped rather than raced through afterwards.
 #pragma once
-#include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-#include "host/key_queue.h"
-#include "host/real_time_clock.h"
 #include "platform/machine.h"
-#include "platform/vga/scanout.h"
-
-// The SDL backend's handles (unused by the others).
-struct SDL_Window;
-struct SDL_Renderer;
-struct SDL_Texture;
 
 namespace host {
 
@@ -36,6 +28,7 @@ class Window {
   // Set-1 make code of an SDL scancode (0 = none).
   static uint8_t ScanCode(int sdlScancode);
 
+  Window();
   ~Window();
   // Starts SDL's video subsystem: false (with `error`) when there is no display to use.
   bool Init(std::string& error);
@@ -43,38 +36,17 @@ class Window {
   void Attach(platform::Machine& m);
   void Detach();
 
-  bool Opened() const { return window_ != nullptr; }
-  bool Closed() const { return closed_; }
-  uint64_t FramesShown() const { return shown_; }
+  bool Opened() const;
+  bool Closed() const;
+  uint64_t FramesShown() const;
   uint32_t WindowId() const;
   // After every PresentFrame: the program has seen the keys (see KeyQueue).
-  void Presented() { keys_.FrameSeen(); }
+  void Presented();
 
  private:
-  void Retrace(platform::Clock at);
-  void Pump();
-  void Open();
-  void Show();
-  void Close();
-  void ToggleFullScreen();
-  platform::Clock WallClock();
-  void SleepUntil(platform::Clock until);
-
-  platform::Machine* m_ = nullptr;
-  bool sdlStarted_ = false;
-  SDL_Window* window_ = nullptr;
-  SDL_Renderer* renderer_ = nullptr;
-  SDL_Texture* texture_ = nullptr;
-  int textureW_ = 0, textureH_ = 0;
-  bool closed_ = false;
-  bool openFailed_ = false;
-  bool fullscreen_ = false;
-  bool ownFullScreen_ = false;  // made by moving the window, not asked of a manager
-  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // where it goes back to
-  uint64_t shown_ = 0;
-  platform::Picture picture_;
-  KeyQueue keys_;  // at most one change per key per presented frame
-  RealTimeClock clock_;  // the machine held to the wall clock
+  // The backend's own state and work, defined in its file.
+  struct Backend;
+  std::unique_ptr<Backend> backend_;
 };
 
 }  // namespace host

@@ -9,13 +9,17 @@
 // on from there instead of racing through the time it was away.
 #include <emscripten.h>
 
+#include <chrono>
+
 #include "framework/frame.h"
 #include "framework/frame_record.h"
 #include "host/key_queue.h"
+#include "host/real_time_clock.h"
 #include "host/window.h"
 #include "platform/services/bios.h"
 #include "platform/services/console.h"
 #include "platform/keyboard/keyboard.h"
+#include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
 #include "web/web_host.h"
 
@@ -82,13 +86,34 @@ void WebKey(uint8_t scan, bool down) {
 bool Window::DisplayNamed() { return true; }  // the page's canvas
 uint8_t Window::ScanCode(int) { return 0; }   // the page sends set-1 codes itself
 
-Window::~Window() { Detach(); }
+struct Window::Backend {
+  ~Backend() { Detach(); }
+  void Attach(platform::Machine& m, Window* window);
+  void Detach();
+  void Retrace(platform::Clock at);
+  platform::Clock WallClock();
+  void SleepUntil(platform::Clock until);
 
+  platform::Machine* m_ = nullptr;
+  uint64_t shown_ = 0;
+  platform::Picture picture_;
+  RealTimeClock clock_;  // the machine held to the wall clock
+};
+
+Window::Window() : backend_(std::make_unique<Backend>()) {}
+Window::~Window() = default;
 bool Window::Init(std::string&) { return true; }
+void Window::Attach(platform::Machine& m) { backend_->Attach(m, this); }
+void Window::Detach() { backend_->Detach(); }
+bool Window::Opened() const { return false; }  // the canvas is the page's
+bool Window::Closed() const { return false; }
+uint64_t Window::FramesShown() const { return backend_->shown_; }
+uint32_t Window::WindowId() const { return 0; }
+void Window::Presented() {}  // the page's watcher of the presented frames tells the keys
 
-void Window::Attach(platform::Machine& m) {
+void Window::Backend::Attach(platform::Machine& m, Window* window) {
   m_ = &m;
-  gWindow = this;
+  gWindow = window;
   gKeys = KeyQueue();
   gPresents = gRetraces = 0;
   gBusyMs = 0;
@@ -113,7 +138,7 @@ void Window::Attach(platform::Machine& m) {
   };
 }
 
-void Window::Detach() {
+void Window::Backend::Detach() {
   if (!m_) return;
   web_text_screen(TextScreen(*m_).c_str());
   m_->hooks().wallClock = nullptr;
@@ -122,11 +147,9 @@ void Window::Detach() {
   gWindow = nullptr;
 }
 
-uint32_t Window::WindowId() const { return 0; }
+platform::Clock Window::Backend::WallClock() { return clock_.Now(m_->Now()); }
 
-platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
-
-void Window::SleepUntil(platform::Clock until) {
+void Window::Backend::SleepUntil(platform::Clock until) {
   const double now = NowMs();
   double ms = 0;
   RealTimeClock::Time target;
@@ -144,7 +167,7 @@ void Window::SleepUntil(platform::Clock until) {
   gAwakeSince = gYieldedAt = NowMs();
 }
 
-void Window::Retrace(platform::Clock at) {
+void Window::Backend::Retrace(platform::Clock at) {
   if (!m_) return;
   if (++gRetraces % 35 == 0) web_machine_time(double(gRetraces), gBusyMs);
   gKeys.Apply(m_->keyboard());

@@ -5,8 +5,11 @@
 
 namespace host {
 
+struct Window::Backend {};
+
 bool Window::DisplayNamed() { return false; }
 uint8_t Window::ScanCode(int) { return 0; }
+Window::Window() = default;
 Window::~Window() = default;
 bool Window::Init(std::string& error) {
   error = "no display in this build";
@@ -14,7 +17,11 @@ bool Window::Init(std::string& error) {
 }
 void Window::Attach(platform::Machine&) {}
 void Window::Detach() {}
+bool Window::Opened() const { return false; }
+bool Window::Closed() const { return false; }
+uint64_t Window::FramesShown() const { return 0; }
 uint32_t Window::WindowId() const { return 0; }
+void Window::Presented() {}
 
 AudioDevice::~AudioDevice() = default;
 bool AudioDevice::Open(std::string& error) {

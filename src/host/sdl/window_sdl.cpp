@@ -1,6 +1,6 @@
 #include "host/window.h"
 
-
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 
@@ -8,9 +8,12 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#include "host/key_queue.h"
+#include "host/real_time_clock.h"
 #include "host/sdl/sdl_library.h"
 #include "host/sdl/window_x11.h"
 #include "platform/keyboard/keyboard.h"
+#include "platform/vga/scanout.h"
 #include "platform/vga/vga.h"
 
 namespace host {
@@ -75,6 +78,37 @@ struct InsideSdl {
 
 }  // namespace
 
+struct Window::Backend {
+  ~Backend();
+  bool Init(std::string& error);
+  void Attach(platform::Machine& m);
+  void Detach();
+  void Retrace(platform::Clock at);
+  void Pump();
+  void Open();
+  void Show();
+  void Close();
+  void ToggleFullScreen();
+  platform::Clock WallClock();
+  void SleepUntil(platform::Clock until);
+
+  platform::Machine* m_ = nullptr;
+  bool sdlStarted_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  int textureW_ = 0, textureH_ = 0;
+  bool closed_ = false;
+  bool openFailed_ = false;
+  bool fullscreen_ = false;
+  bool ownFullScreen_ = false;  // made by moving the window, not asked of a manager
+  int windowedX_ = 0, windowedY_ = 0, windowedW_ = 0, windowedH_ = 0;  // where it goes back to
+  uint64_t shown_ = 0;
+  platform::Picture picture_;
+  KeyQueue keys_;  // at most one change per key per presented frame
+  RealTimeClock clock_;  // the machine held to the wall clock
+};
+
 bool Window::DisplayNamed() {
   const char* x = std::getenv("DISPLAY");
   const char* w = std::getenv("WAYLAND_DISPLAY");
@@ -87,15 +121,26 @@ uint8_t Window::ScanCode(int sdlScancode) {
   return 0;
 }
 
-Window::~Window() {
+Window::Window() : backend_(std::make_unique<Backend>()) {}
+Window::~Window() = default;
+bool Window::Init(std::string& error) { return backend_->Init(error); }
+void Window::Attach(platform::Machine& m) { backend_->Attach(m); }
+void Window::Detach() { backend_->Detach(); }
+bool Window::Opened() const { return backend_->window_ != nullptr; }
+bool Window::Closed() const { return backend_->closed_; }
+uint64_t Window::FramesShown() const { return backend_->shown_; }
+uint32_t Window::WindowId() const { return backend_->window_ ? sdl::GetWindowID(backend_->window_) : 0; }
+void Window::Presented() { backend_->keys_.FrameSeen(); }
+
+Window::Backend::~Backend() {
   InsideSdl sdl;
   Detach();
   Close();
   if (sdlStarted_) sdl::QuitSubSystem(SDL_INIT_VIDEO);
 }
 
-bool Window::Init(std::string& error) {
-  if (!DisplayNamed()) {
+bool Window::Backend::Init(std::string& error) {
+  if (!Window::DisplayNamed()) {
     error = "no display";
     return false;
   }
@@ -111,7 +156,7 @@ bool Window::Init(std::string& error) {
   return true;
 }
 
-void Window::Attach(platform::Machine& m) {
+void Window::Backend::Attach(platform::Machine& m) {
   m_ = &m;
   clock_.Start(m.Now());
   platform::HostHooks& h = m.hooks();
@@ -120,18 +165,16 @@ void Window::Attach(platform::Machine& m) {
   h.sleepUntil = [this](platform::Clock until) { SleepUntil(until); };
 }
 
-void Window::Detach() {
+void Window::Backend::Detach() {
   if (!m_) return;
   m_->hooks().wallClock = nullptr;
   m_->hooks().sleepUntil = nullptr;
   m_ = nullptr;
 }
 
-uint32_t Window::WindowId() const { return window_ ? sdl::GetWindowID(window_) : 0; }
+platform::Clock Window::Backend::WallClock() { return clock_.Now(m_->Now()); }
 
-platform::Clock Window::WallClock() { return clock_.Now(m_->Now()); }
-
-void Window::SleepUntil(platform::Clock until) {
+void Window::Backend::SleepUntil(platform::Clock until) {
   RealTimeClock::Time target;
   if (!clock_.When(until, target)) return;
   for (;;) {
@@ -145,7 +188,7 @@ void Window::SleepUntil(platform::Clock until) {
   }
 }
 
-void Window::Open() {
+void Window::Backend::Open() {
   // Hidden until the renderer is made: an OpenGL renderer has SDL replace the
   // window with one of another visual, and the first would flash on screen.
   window_ = sdl::CreateWindow("Quartz Horizon", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, kInitialWidth,
@@ -160,7 +203,7 @@ void Window::Open() {
   sdl::ShowWindow(window_);
 }
 
-void Window::Close() {
+void Window::Backend::Close() {
   if (texture_) sdl::DestroyTexture(texture_);
   if (renderer_) sdl::DestroyRenderer(renderer_);
   if (window_) sdl::DestroyWindow(window_);
@@ -169,7 +212,7 @@ void Window::Close() {
   window_ = nullptr;
 }
 
-void Window::ToggleFullScreen() {
+void Window::Backend::ToggleFullScreen() {
   if (fullscreen_) {
     fullscreen_ = false;
     if (!ownFullScreen_) {
@@ -199,7 +242,7 @@ void Window::ToggleFullScreen() {
   fullscreen_ = true;
 }
 
-void Window::Pump() {
+void Window::Backend::Pump() {
   SDL_Event e;
   while (sdl::PollEvent(&e)) {
     switch (e.type) {
@@ -219,7 +262,7 @@ void Window::Pump() {
           break;
         }
         if (e.key.repeat || !m_) break;  // the virtual keyboard makes its own repeats
-        if (const uint8_t code = ScanCode(sc)) keys_.Push(code, down);
+        if (const uint8_t code = Window::ScanCode(sc)) keys_.Push(code, down);
         break;
       }
       default:
@@ -234,7 +277,7 @@ void Window::Pump() {
   }
 }
 
-void Window::Show() {
+void Window::Backend::Show() {
   platform::ScanOut(m_->vga(), picture_);
   if (!texture_ || textureW_ != picture_.width || textureH_ != picture_.height) {
     if (texture_) sdl::DestroyTexture(texture_);
@@ -264,7 +307,7 @@ void Window::Show() {
   ++shown_;
 }
 
-void Window::Retrace(platform::Clock at) {
+void Window::Backend::Retrace(platform::Clock at) {
   InsideSdl sdl;
   Pump();
   if (closed_ || openFailed_ || !m_) return;
