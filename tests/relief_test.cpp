@@ -58,6 +58,7 @@ TEST(DrawSineCurve, CurveAboveTheTopIsSkipped) {
 class ReliefTables : public ::testing::Test {
  protected:
   void SetUp() override { block.Use(); }
+  void TearDown() override { UseReliefSumTables(nullptr); }
   support::SavedArena saved;
   support::ArenaBlock block;
 };
@@ -115,16 +116,21 @@ TEST_F(ReliefTables, EveryFormShadesAsTheReference) {
   for (int i = 0; i < 65536; ++i) a.LightMap[i] = next();
   for (int i = 0; i < 320 * 200; ++i) a.ReliefTexture[i] = next();
   std::vector<uint16_t> expected(320 * 200);
-  for (const uint16_t offset : {0, 1, 15596, 0x8000, 0xFFFF}) {
-    LightOffset = offset;
-    reference::ShadeRelief();
-    std::memcpy(expected.data(), a.FrameBuffer, expected.size() * 2);
-    formtest::ForEachForm(ShadeReliefForms(), [&](ShadePass* shade) {
-      std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
-      shade();
-      ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
-    });
-    if (HasFatalFailure()) return;
+  std::vector<uint32_t> sumTables(kReliefSumTableBytes / 4);
+  for (void* tables : {static_cast<void*>(sumTables.data()), static_cast<void*>(nullptr)}) {
+    SCOPED_TRACE(tables ? "sum tables given" : "no sum tables");
+    UseReliefSumTables(tables);
+    for (const uint16_t offset : {0, 1, 15596, 0x8000, 0xFFFF}) {
+      LightOffset = offset;
+      reference::ShadeRelief();
+      std::memcpy(expected.data(), a.FrameBuffer, expected.size() * 2);
+      formtest::ForEachForm(ShadeReliefForms(), [&](ShadePass* shade) {
+        std::memset(a.FrameBuffer, 0x5A, expected.size() * 2);
+        shade();
+        ASSERT_EQ(std::memcmp(expected.data(), a.FrameBuffer, expected.size() * 2), 0) << "offset " << offset;
+      });
+      if (HasFatalFailure()) return;
+    }
   }
 }
 

@@ -120,13 +120,17 @@ void Greetings(int frames, const FrameHooks& hooks) {
   hooks.stop();
 }
 
+// With the sum tables, as HORIZON.EXE gives them after the precalculation.
 void Relief(int frames, const FrameHooks& hooks) {
+  static uint32_t sums[parts::kReliefSumTableBytes / 4];
+  parts::UseReliefSumTables(sums);
   hooks.start();
   for (int f = 0; f < frames; ++f) {
     parts::LightOffset = parts::LightOffsetAt(f * 37);
     parts::ShadeRelief();
   }
   hooks.stop();
+  parts::UseReliefSumTables(nullptr);
 }
 
 volatile uint32_t gSink;

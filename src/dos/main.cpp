@@ -12,6 +12,7 @@
 #include "framework/frame_record.h"
 #include "framework/work_arena.h"
 #include "music/music.h"
+#include "parts/relief_light.h"
 #include "video/present.h"
 
 namespace {
@@ -99,6 +100,10 @@ void OnRetrace() {
 }
 
 void OnPrecalcDone() {
+  // The relief's sum tables, from the texture and light map just made
+  // (without them its shading takes four times the instructions).
+  uint32_t linear;
+  if (dos::Allocate(parts::kReliefSumTableBytes, linear)) parts::UseReliefSumTables(dos::LinearPtr(linear));
   if (!gOptions.arena) return;
   const int h = dos::CreateFile(gOptions.arena);
   gArenaFailed = h < 0 || dos::WriteFile(h, framework::gArena.base, framework::kWorkArenaBytes) !=

@@ -1,5 +1,6 @@
 #include "parts/relief_light.h"
 
+#include <cstddef>
 #include <cstring>
 
 #include "framework/lanes512.h"
@@ -90,6 +91,95 @@ void ShadeRelief() {
 
 }  // namespace fast
 
+namespace sums {
+namespace {
+
+// A pixel spread so that two of them add without carries between the
+// fields: blue in bits 0-5, green 6-12, red 13-18, each a bit above its
+// field for the carry. The sum of two is an index of the sum table.
+constexpr uint32_t Spread(uint16_t c) { return (c & 0x1Fu) | (c & 0x7E0u) << 1 | (c & 0xF800u) << 2; }
+
+struct SumTables {
+  uint16_t sum[1u << 19];      // the saturated pixel of each spread sum
+  uint32_t texture[kWidth * kHeight];
+  uint32_t light[2 * 65536];   // light[i] = Spread(LightMap[i mod 65536])
+};
+static_assert(sizeof(SumTables) == kReliefSumTableBytes);
+
+SumTables* gSums = nullptr;
+
+}  // namespace
+
+void ShadeRelief() {
+  if (!gSums) return fast::ShadeRelief();
+  const framework::WorkArena& a = framework::gArena;
+  const uint32_t* light = gSums->light + LightOffset;
+  for (int p = 0; p < kWidth * kHeight; ++p) a.FrameBuffer[p] = gSums->sum[gSums->texture[p] + light[a.BumpTable[p]]];
+}
+
+#if HORIZON_FORMS_I386
+// Five instructions a pixel and no 16-bit add: two pixels interleaved, so
+// that no register is an address right after it was written (a 486 waits a
+// cycle for that). Seven registers: the byte offset counting up to zero, the
+// ends of the bump table and the picture, the tables (the sums at their
+// start, the texture's end at a fixed distance), the light moved by the
+// offset, and the two pixels.
+void ShadeReliefI386() {
+  if (!gSums) return fast::ShadeRelief();
+  const framework::WorkArena& a = framework::gArena;
+  constexpr int32_t kBytes = 2 * kWidth * kHeight;
+  int32_t i = -kBytes;
+  const uint16_t* bumpEnd = a.BumpTable + kWidth * kHeight;
+  uint16_t* fbEnd = a.FrameBuffer + kWidth * kHeight;
+  const uint32_t* light = gSums->light + LightOffset;
+  uint32_t x, y;
+  // Pixels k/2 and k/2 + 1 before the ends (k: their byte offset).
+#define HORIZON_RELIEF_PAIR(k)                                \
+  "movzwl " #k "(%[bump],%[i]), %[x]\n\t"                    \
+  "movzwl " #k "+2(%[bump],%[i]), %[y]\n\t"                  \
+  "movl (%[light],%[x],4), %[x]\n\t"                         \
+  "movl (%[light],%[y],4), %[y]\n\t"                         \
+  "addl %c[tex]+2*" #k "(%[t],%[i],2), %[x]\n\t"             \
+  "addl %c[tex]+2*" #k "+4(%[t],%[i],2), %[y]\n\t"           \
+  "movw (%[t],%[x],2), %w[x]\n\t"                            \
+  "movw (%[t],%[y],2), %w[y]\n\t"                            \
+  "movw %w[x], " #k "(%[fb],%[i])\n\t"                       \
+  "movw %w[y], " #k "+2(%[fb],%[i])\n\t"
+  static_assert(kBytes % 16 == 0);
+  asm volatile(
+      "1:\n\t"
+      HORIZON_RELIEF_PAIR(0)
+      HORIZON_RELIEF_PAIR(4)
+      HORIZON_RELIEF_PAIR(8)
+      HORIZON_RELIEF_PAIR(12)
+      "addl $16, %[i]\n\t"
+      "jnz 1b"
+      : [i] "+r"(i), [x] "=&r"(x), [y] "=&r"(y)
+      : [bump] "r"(bumpEnd), [fb] "r"(fbEnd), [t] "r"(gSums), [light] "r"(light),
+        [tex] "i"(offsetof(SumTables, texture) + 2 * kBytes)
+      : "cc", "memory");
+#undef HORIZON_RELIEF_PAIR
+}
+#endif
+
+}  // namespace sums
+
+void UseReliefSumTables(void* memory) {
+  sums::gSums = static_cast<sums::SumTables*>(memory);
+  if (!sums::gSums) return;
+  sums::SumTables& t = *sums::gSums;
+  const framework::WorkArena& a = framework::gArena;
+  for (uint32_t r = 0; r < 64; ++r) {
+    for (uint32_t g = 0; g < 128; ++g) {
+      const uint32_t rg = (r < 31 ? r : 31) << 11 | (g < 63 ? g : 63) << 5;
+      uint16_t* row = t.sum + (r << 13 | g << 6);
+      for (uint32_t b = 0; b < 64; ++b) row[b] = static_cast<uint16_t>(rg | (b < 31 ? b : 31));
+    }
+  }
+  for (int p = 0; p < kWidth * kHeight; ++p) t.texture[p] = sums::Spread(a.ReliefTexture[p]);
+  for (uint32_t i = 0; i < 2 * 65536; ++i) t.light[i] = sums::Spread(a.LightMap[i & 0xFFFFu]);
+}
+
 #if HORIZON_FORMS_X86_64
 namespace wide {
 
@@ -114,6 +204,10 @@ namespace {
 constexpr framework::Form<ShadePass> kShadeReliefForms[] = {
     {"reference", framework::Tier::Reference, reference::ShadeRelief},
     {"rows", framework::Tier::Portable, fast::ShadeRelief},
+#if HORIZON_FORMS_I386
+    {"sum tables, i486 assembly", framework::Tier::I386, sums::ShadeReliefI386},
+#endif
+    {"sum tables", framework::Tier::I386, sums::ShadeRelief},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, wide::ShadeRelief},
 #endif

@@ -26,6 +26,23 @@ void ShadeRelief();  // per pixel as the algorithm reads
 namespace fast {
 void ShadeRelief();  // a row's light texels gathered first, then added lane-wise
 }
+namespace sums {
+// Each pixel one read from a table of the saturated sums (the fast form
+// until UseReliefSumTables has laid them out).
+void ShadeRelief();
+#if HORIZON_FORMS_I386
+void ShadeReliefI386();  // the same in i486 assembly
+#endif
+}  // namespace sums
+// Bytes the sum tables take: the saturated sum of every pair of spread
+// pixels (2^19 entries of 16 bits), the texture spread, the light map spread
+// twice over (the offset then needs no wrap).
+inline constexpr uint32_t kReliefSumTableBytes = 2 * (1u << 19) + 4 * 64000 + 4 * 2 * 65536;
+// Lays the sum tables out in `memory` (kReliefSumTableBytes, 4-byte aligned)
+// from the ReliefTexture and LightMap as they are now (the precalculation
+// makes them; nothing changes them later), for the sums forms from now on;
+// null goes back to none.
+void UseReliefSumTables(void* memory);
 #if HORIZON_FORMS_X86_64
 namespace wide {
 void ShadeRelief();  // thirty-two pixels a step, the texels by vector gathers
