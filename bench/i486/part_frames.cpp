@@ -167,7 +167,7 @@ void PrecalcForFrames() {
 const Item kOtherItems[] = {
     {"6e", 64000, "title tunnel, emblem"},
     {"crc", 76800, "/LOG CRC-32 of 153,600 bytes"},
-    {"crcwide", 76800, "the same from the 16-bit tables"},
+    {"crcwide", 76800, "the same as HORIZON.EXE computes it, from the 16-bit tables"},
     {"present", 76800, "copy of 153,600 bytes to the LFB"},
 };
 
@@ -210,7 +210,7 @@ bool DrawPartFrames(const char* part, int frames, const FrameHooks& hooks, void*
   else if (Is(part, "crcwide")) {
     static uint32_t wide[framework::kCrc32WideTableBytes / 4];
     framework::UseCrc32WideTables(wide);
-    Crc(framework::Crc32Wide, frames, hooks);
+    Crc(framework::Crc32Chosen, frames, hooks);  // HORIZON.EXE's form, given the tables
     framework::UseCrc32WideTables(nullptr);
   }
   else if (Is(part, "present")) Present(frames, hooks, lfb);

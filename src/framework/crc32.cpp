@@ -93,10 +93,9 @@ uint32_t Crc32SlicedHalves(const void* data, size_t bytes) {
   return ~Bytes(~crc, p + 2 * half, bytes - 2 * half);
 }
 
-uint32_t Crc32Wide(const void* data, size_t bytes) {
-  if (!gWide) return Crc32Sliced(data, bytes);
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint32_t c = 0xFFFFFFFFu;
+namespace {
+// The running CRC c after the bytes at p, from the wide tables.
+uint32_t Wide(uint32_t c, const uint8_t* p, size_t bytes) {
   for (; bytes >= 8; bytes -= 8, p += 8) {
     uint32_t lo, hi;  // little-endian, as the table order wants
     std::memcpy(&lo, p, 4);
@@ -104,14 +103,76 @@ uint32_t Crc32Wide(const void* data, size_t bytes) {
     lo ^= c;
     c = gWide[3][lo & 0xFFFF] ^ gWide[2][lo >> 16] ^ gWide[1][hi & 0xFFFF] ^ gWide[0][hi >> 16];
   }
-  return ~Bytes(c, p, bytes);
+  return Bytes(c, p, bytes);
 }
+}  // namespace
+
+uint32_t Crc32Wide(const void* data, size_t bytes) {
+  if (!gWide) return Crc32Sliced(data, bytes);
+  return ~Wide(0xFFFFFFFFu, static_cast<const uint8_t*>(data), bytes);
+}
+
+#if HORIZON_FORMS_I386
+// The 16-bit tables' loop in i486 assembly: nine instructions for eight
+// bytes (the compiler's thirteen). The dword after the eight is loaded as the
+// start of the next running CRC, so that the tables' entries fold into it
+// and no separate XOR meets the data; the index registers keep their upper
+// halves zero and take 16-bit moves, no zero-extending reads or masks.
+// Eight steps a pass; the dword after the last step is folded in C again.
+uint32_t Crc32WideI386(const void* data, size_t bytes) {
+  if (!gWide || bytes < 68) return Crc32Wide(data, bytes);
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint8_t* const end = p + (bytes - 4) / 64 * 64;
+  uint32_t a;
+  std::memcpy(&a, p, 4);
+  a = ~a;
+  uint32_t b, u, v;
+  // One step: `in` is the running CRC XOR the step's first dword, `out` the
+  // next one's.
+#define HORIZON_CRC_STEP(k, in, out)                        \
+  "movw %w[" in "], %w[u]\n\t"                             \
+  "shrl $16, %[" in "]\n\t"                                \
+  "movw " #k "+4(%[p]), %w[v]\n\t"                         \
+  "movl " #k "+8(%[p]), %[" out "]\n\t"                    \
+  "xorl 0xC0000(%[t],%[u],4), %[" out "]\n\t"              \
+  "movw " #k "+6(%[p]), %w[u]\n\t"                         \
+  "xorl 0x80000(%[t],%[" in "],4), %[" out "]\n\t"         \
+  "xorl 0x40000(%[t],%[v],4), %[" out "]\n\t"              \
+  "xorl (%[t],%[u],4), %[" out "]\n\t"
+  asm volatile(
+      "xorl %[u], %[u]\n\t"
+      "xorl %[v], %[v]\n\t"
+      "1:\n\t"
+      HORIZON_CRC_STEP(0, "a", "b")
+      HORIZON_CRC_STEP(8, "b", "a")
+      HORIZON_CRC_STEP(16, "a", "b")
+      HORIZON_CRC_STEP(24, "b", "a")
+      HORIZON_CRC_STEP(32, "a", "b")
+      HORIZON_CRC_STEP(40, "b", "a")
+      HORIZON_CRC_STEP(48, "a", "b")
+      HORIZON_CRC_STEP(56, "b", "a")
+      "addl $64, %[p]\n\t"
+      "cmpl %[end], %[p]\n\t"
+      "jne 1b"
+      : [p] "+r"(p), [a] "+r"(a), [b] "=&r"(b), [u] "=&r"(u), [v] "=&r"(v)
+      : [t] "r"(gWide), [end] "m"(end)
+      : "cc", "memory");
+#undef HORIZON_CRC_STEP
+  static_assert(sizeof gWide[0] == 0x40000);
+  uint32_t first;
+  std::memcpy(&first, p, 4);
+  return ~Wide(a ^ first, p, bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data)));
+}
+#endif
 
 namespace {
 constexpr Form<Crc32Form> kCrc32Forms[] = {
     {"bytewise", Tier::Reference, Crc32},
     {"sliced, two halves at once", Tier::Portable, Crc32SlicedHalves},
     {"sliced", Tier::Portable, Crc32Sliced},
+#if HORIZON_FORMS_I386
+    {"16-bit tables, i486 assembly", Tier::I386, Crc32WideI386},
+#endif
     {"16-bit tables", Tier::I386, Crc32Wide},
 };
 }  // namespace
