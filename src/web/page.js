@@ -13,7 +13,8 @@ const horizon = window.horizon = {
   exitCode: null,
   runs: 0,
   song: 'demo',        // or the name of the visitor's XM file
-  log: [],             // one entry per presented frame of the run, as horizon --log-frames writes them
+  logFrames: new URLSearchParams(location.search).has('log-frames'),
+  log: [],             // with logFrames: one entry per presented frame of the run, as horizon --log-frames writes them
   shown: 0,            // the frame (log number) the canvas shows
   shownAt: 0,
   firstPictureMs: null,  // from navigation to the first picture on the canvas
@@ -342,7 +343,10 @@ async function start() {
                             : `The show runs without sound (${horizon.audio.why}). Escape ends it.`,
          !!horizon.audio.why);
   canvas.focus();
-  const code = await Module.ccall('web_run', 'number', ['string'], [horizon.song === 'demo' ? '/data' : '/song'],
+  // The frame log only when the address asks for it (index.html?log-frames, as
+  // the tests do): its CRC-32 of every frame is no use to a visitor.
+  const code = await Module.ccall('web_run', 'number', ['string', 'number'],
+                                  [horizon.song === 'demo' ? '/data' : '/song', horizon.logFrames ? 1 : 0],
                                   { async: true });
   horizon.exitCode = code;
   horizon.endedAt = performance.now();

@@ -8,5 +8,8 @@ namespace host {
 
 // The page's key event for the running show, a set-1 make code (dropped when no show runs).
 void WebKey(uint8_t scan, bool down);
+// Whether the next run hands the page a frame log line (its FrameBuffer CRC
+// included) at every presented frame; only the tests read it.
+void WebLogFrames(bool on);
 
 }  // namespace host

@@ -21,9 +21,11 @@ extern "C" {
 
 // Runs the show from the data files in `dataDir` (module.mxm, ball.raw) in the
 // page's file system; returns its exit code. Called again for another run.
-EMSCRIPTEN_KEEPALIVE int web_run(const char* dataDir) {
+// `logFrames`: the page keeps the frame log (the lines of --log-frames).
+EMSCRIPTEN_KEEPALIVE int web_run(const char* dataDir, int logFrames) {
   host::Options o;
   o.dataDir = dataDir;
+  host::WebLogFrames(logFrames != 0);
   return host::RunDemo(o);
 }
 

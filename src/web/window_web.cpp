@@ -54,6 +54,7 @@ constexpr double kLongestRunMs = 12;
 Window* gWindow = nullptr;  // the window of the running show
 KeyQueue gKeys;
 uint64_t gPresents = 0;
+bool gLogFrames = false;
 // For the page's figures: retraces, and the time spent running the machine
 // (between the waits that return to the browser).
 uint64_t gRetraces = 0;
@@ -62,12 +63,15 @@ double gYieldedAt = 0;  // when the browser last had a turn
 
 double NowMs() { return emscripten_get_now(); }
 
-// Every PresentFrame, for the page's frame log (the lines of horizon's --log-frames).
+// Every PresentFrame: the keys' step, and the page's frame log (the lines of
+// horizon's --log-frames) when it keeps one.
 void PagePresented() {
   if (!gWindow) return;
   gKeys.FrameSeen();
+  ++gPresents;
+  if (!gLogFrames) return;
   char line[framework::kFrameLineBytes + 1];
-  line[framework::FormatFrameRecord(framework::RecordFrame(static_cast<uint32_t>(++gPresents)), line)] = 0;
+  line[framework::FormatFrameRecord(framework::RecordFrame(static_cast<uint32_t>(gPresents)), line)] = 0;
   web_presented(line);
 }
 
@@ -82,6 +86,8 @@ std::string TextScreen(platform::Machine& m) {
 void WebKey(uint8_t scan, bool down) {
   if (gWindow) gKeys.Push(scan, down);
 }
+
+void WebLogFrames(bool on) { gLogFrames = on; }
 
 bool Window::DisplayNamed() { return true; }  // the page's canvas
 uint8_t Window::ScanCode(int) { return 0; }   // the page sends set-1 codes itself

@@ -147,8 +147,8 @@ class _Selenium(_Served):
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
 
-    def open(self, timeout=30):
-        self.driver.get(self.url)
+    def open(self, timeout=30, log=True):
+        self.driver.get(self.url + ("?log-frames" if log else ""))
         self.wait(lambda: self.horizon("state") in ("ready", "failed"), timeout, "the page to load")
 
     def click(self, element_id):
@@ -359,8 +359,8 @@ class FirefoxPage(_Served):
     def js(self, script, *args):
         return self.call("js", script=script, args=list(args))
 
-    def open(self, timeout=30):
-        self.call("goto", url=self.url)
+    def open(self, timeout=30, log=True):
+        self.call("goto", url=self.url + ("?log-frames" if log else ""))
         self.wait(lambda: self.horizon("state") in ("ready", "failed"), timeout, "the page to load")
 
     def click(self, element_id):
