@@ -237,6 +237,7 @@ BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->
 const bool kTitleTunnelForms = formbench::RegisterForms(
     "DrawTitleTunnel", parts::TitleTunnelForms(), [](benchmark::State& state, parts::TitleTunnelLoop* draw) {
       auto& a = Arena();
+      parts::fast::PrepareTitleTunnelSums();
       for (auto _ : state) {
         draw(a.FrameBuffer);
         benchmark::ClobberMemory();

@@ -37,6 +37,7 @@ class TitleTunnelTest : public tunnel_test::TunnelTest {
   void ExpectFramesAsReference(TitleTunnelLoop* draw) {
     uint16_t* fb = arena().FrameBuffer;
     std::vector<uint16_t> want(tunnel_test::kPicture);
+    fast::PrepareTitleTunnelSums();
     for (int state = 0; state < 6; ++state) {
       precalc::PhaseU = static_cast<uint8_t>(state * 91);
       precalc::PhaseV = static_cast<uint8_t>(state * 203 + 1);
@@ -63,6 +64,7 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   for (int v = 0; v < 256; ++v)
     for (int u = 0; u < 256; ++u) a.MarbleTexture[v << 8 | u] = static_cast<uint16_t>(v << 5);  // v in red and green
   precalc::PhaseV = 0;  // keeps u at 0 + Sine63[0] = 0
+  fast::PrepareTitleTunnelSums();
   for (uint8_t phaseU : {0, 37, 250}) {
     precalc::PhaseU = phaseU;
     formtest::ForEachForm(TitleTunnelForms(), [&](TitleTunnelLoop* draw) {

@@ -217,11 +217,16 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
 }
 
 // The strips lean on the compiler's 16-byte lanes for the saturating add;
-// without a vector unit (the i486 of the DOS program) the pairs cost less.
+// without a vector unit (the i486 of the DOS program) the sums cost least
+// (the pairs, which need no tables, half again as many instructions).
 // AVX-512 with byte permutes takes the warps 32 pixels at a time.
 constexpr framework::Form<TitleTunnelLoop> kTitleTunnelForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawTitleTunnel},
     {"strips", framework::Tier::Portable, DrawTitleTunnelStrips},
+#if HORIZON_FORMS_I386
+    {"sums, i486 assembly", framework::Tier::I386, DrawTitleTunnelSumsI386},
+#endif
+    {"sums", framework::Tier::I386, DrawTitleTunnelSums},
 #if HORIZON_FORMS_I386
     {"pairs, i486 assembly", framework::Tier::I386, DrawTitleTunnelPairsI386},
 #endif
@@ -240,6 +245,7 @@ void DrawTitleTunnel() {
 }
 
 void RunTitleTunnel(TunnelCycle& cycle) {
+  fast::PrepareTitleTunnelSums();  // before the part's clock starts
   cycle.Start(true);
 
   // Showing: banner, then from order 3 the emblem and the inverted title.

@@ -86,6 +86,14 @@ void DrawTitleTunnelPairs(uint16_t* fb);
 #if HORIZON_FORMS_I386
 void DrawTitleTunnelPairsI386(uint16_t* fb);
 #endif
+// From the textures' sums (spread texels, one add and a clamp table per
+// pixel), in C++ and for the i486; they read what PrepareTitleTunnelSums
+// made of the textures, which the part runs as it starts.
+void PrepareTitleTunnelSums();
+void DrawTitleTunnelSums(uint16_t* fb);
+#if HORIZON_FORMS_I386
+void DrawTitleTunnelSumsI386(uint16_t* fb);
+#endif
 #if HORIZON_FORMS_X86_64
 // The strips 32 pixels to a vector, with AVX-512.
 void DrawTitleTunnelWide(uint16_t* fb);
