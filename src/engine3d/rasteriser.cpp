@@ -273,6 +273,127 @@ template <PixelLoop Loop>
 void RowsUsing(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
   Rows<Loop>(r, end, ea, texture);
 }
+#if HORIZON_FORMS_I386
+// Whether side A is the left one (a.x <= b.x) on each of the n rows (1),
+// side B on each (0), or neither (-1). The sides' x move linearly, so the
+// first and last rows decide wherever neither x leaves 32 bits between them;
+// where both sides start as one point (a half's top corner) the first row
+// is the same whichever side is taken.
+int SideOrder(const EdgeSide& a, const EdgeSide& b, int32_t stepA, int32_t stepB, int32_t n) {
+  const int64_t k = n - 1;
+  const int64_t lastA = a.x + k * stepA, lastB = b.x + k * stepB;
+  if (lastA != static_cast<int32_t>(lastA) || lastB != static_cast<int32_t>(lastB)) return -1;
+  const bool last = lastA <= lastB;
+  const bool same = a.x == b.x && a.z == b.z && a.u == b.u && a.v == b.v;
+  const bool first = same ? last : a.x <= b.x;
+  return first == last ? last : -1;
+}
+
+EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
+  return {WrapAdd(s.x, WrapMul(e.x, n)), WrapAdd(s.z, WrapMul(e.z, n)), WrapAdd(s.u, WrapMul(e.u, n)),
+          WrapAdd(s.v, WrapMul(e.v, n))};
+}
+
+// The i486's rows where no corner lies outside the picture and one side is
+// left on every row (nearly all of them; the rest take the rows above):
+// rows and pixels in one loop of assembly. Per row only both sides' x and
+// the left side's z and u, v are stepped, u and v in one word as the pixel
+// loop steps them; the other side's values are worked out at the end. The
+// pixels go two a turn, an odd span entering at the second.
+void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+  const int32_t n = end - r.row;
+  if (n <= 0) return;
+  const int order = r.clipped ? -1 : SideOrder(r.a, r.b, ea.x, r.e02.x, n);
+  if (order < 0) {
+    Rows<PixelLoopI386>(r, end, ea, texture);
+    return;
+  }
+  const EdgeSide& left = order ? r.a : r.b;
+  const EdgeSide& right = order ? r.b : r.a;
+  const EdgeSteps& stepL = order ? ea : r.e02;
+  const EdgeSteps& stepR = order ? r.e02 : ea;
+  int32_t lx = left.x, rx = right.x, lz = left.z;
+  uint32_t luv = (static_cast<uint32_t>(left.v) << 16) | static_cast<uint16_t>(left.u);
+  int32_t* depthRow = gArena.ZBuffer + r.row * kScreenWidth;
+  uint16_t* pixelRow = gArena.FrameBuffer + r.row * kScreenWidth;
+  int32_t rows = n;
+  const uint16_t du16 = static_cast<uint16_t>(r.du), elu16 = static_cast<uint16_t>(stepL.u);
+  const uint32_t dvHigh = static_cast<uint32_t>(r.dv) << 16, elvHigh = static_cast<uint32_t>(stepL.v) << 16;
+  const int32_t dz = r.dz, elx = stepL.x, erx = stepR.x, elz = stepL.z;
+  uint32_t a, b, c, d, si, di;
+#define HORIZON_PIXEL(DEPTH, PIXEL, SKIP)                  \
+  "cmpl %%ecx, " DEPTH "(%%esi,%%edx,4)\n\t"              \
+  "jl " SKIP "f\n\t"                                       \
+  "movl %%ecx, " DEPTH "(%%esi,%%edx,4)\n\t"              \
+  "movl %%eax, %%ebx\n\t"                                 \
+  "shrl $16, %%ebx\n\t"                                   \
+  "movb %%ah, %%bl\n\t"                                   \
+  "movw (%[texture],%%ebx,2), %%bx\n\t"                   \
+  "movw %%bx, " PIXEL "(%%edi,%%edx,2)\n"                  \
+  SKIP ":\n\t"                                             \
+  "addw %[du], %%ax\n\t"                                  \
+  "addl %[dvHigh], %%eax\n\t"                             \
+  "addl %[dz], %%ecx\n\t"
+  asm volatile(
+      "0:\n\t"  // a row: start and end as Span takes them, count at least 1
+      "movl %[lx], %%ebx\n\t"
+      "sarl $8, %%ebx\n\t"
+      "cmpl $320, %%ebx\n\t"
+      "jae 9f\n\t"
+      "movl %[rx], %%edx\n\t"
+      "sarl $8, %%edx\n\t"
+      "cmpl $320, %%edx\n\t"
+      "jle 1f\n\t"
+      "movl $320, %%edx\n"
+      "1:\n\t"
+      "subl %%ebx, %%edx\n\t"
+      "jg 2f\n\t"
+      "movl $1, %%edx\n"
+      "2:\n\t"
+      "addl %%edx, %%ebx\n\t"
+      "movl %[depthRow], %%esi\n\t"
+      "leal (%%esi,%%ebx,4), %%esi\n\t"
+      "movl %[pixelRow], %%edi\n\t"
+      "leal (%%edi,%%ebx,2), %%edi\n\t"
+      "movl %[luv], %%eax\n\t"
+      "movl %[lz], %%ecx\n\t"
+      "negl %%edx\n\t"
+      "testb $1, %%dl\n\t"
+      "jz 3f\n\t"
+      "decl %%edx\n\t"
+      "jmp 5f\n"
+      "3:\n\t"
+      HORIZON_PIXEL("0", "0", "4")
+      "5:\n\t"
+      HORIZON_PIXEL("4", "2", "6")
+      "addl $2, %%edx\n\t"
+      "jnz 3b\n"
+      "9:\n\t"  // the next row
+      "movl %[elx], %%eax\n\t"
+      "addl %%eax, %[lx]\n\t"
+      "movl %[erx], %%eax\n\t"
+      "addl %%eax, %[rx]\n\t"
+      "movl %[elz], %%eax\n\t"
+      "addl %%eax, %[lz]\n\t"
+      "movl %[luv], %%eax\n\t"
+      "addw %[elu16], %%ax\n\t"
+      "addl %[elvHigh], %%eax\n\t"
+      "movl %%eax, %[luv]\n\t"
+      "addl $1280, %[depthRow]\n\t"
+      "addl $640, %[pixelRow]\n\t"
+      "decl %[rows]\n\t"
+      "jnz 0b"
+      : "=&a"(a), "=&b"(b), "=&c"(c), "=&d"(d), "=&S"(si), "=&D"(di), [lx] "+m"(lx), [rx] "+m"(rx),
+        [lz] "+m"(lz), [luv] "+m"(luv), [depthRow] "+m"(depthRow), [pixelRow] "+m"(pixelRow), [rows] "+m"(rows)
+      : [texture] "r"(texture), [du] "m"(du16), [dvHigh] "m"(dvHigh), [dz] "m"(dz), [elx] "m"(elx),
+        [erx] "m"(erx), [elz] "m"(elz), [elu16] "m"(elu16), [elvHigh] "m"(elvHigh)
+      : "cc", "memory");
+#undef HORIZON_PIXEL
+  r.a = Stepped(r.a, ea, n);
+  r.b = Stepped(r.b, r.e02, n);
+}
+#endif
+
 // SpanGradients on state r.
 [[gnu::always_inline]] inline void GradientsOf(RasteriserState& r) {
   const int32_t h = WrapSub(r.p1.y, r.p0.y);
@@ -412,6 +533,7 @@ namespace {
 constexpr TriangleLoop* DrawTrianglePacked = Draw<RowsUsing<PixelLoopPacked>>;
 #if HORIZON_FORMS_I386
 constexpr TriangleLoop* DrawTriangleI386 = Draw<RowsUsing<PixelLoopI386>>;
+constexpr TriangleLoop* DrawTriangleRowsI386 = Draw<RowsPairsI386>;
 #endif
 #if HORIZON_FORMS_X86_64
 void DrawTriangleWide(Vertex p0, Vertex p1, Vertex p2) { DrawOneWide(p0, p1, p2); }
@@ -431,6 +553,7 @@ constexpr framework::Form<TriangleLoop> kTriangleForms[] = {
     {"reference", framework::Tier::Reference, DrawTriangleReference},
     {"u and v in one word", framework::Tier::Portable, DrawTrianglePacked},
 #if HORIZON_FORMS_I386
+    {"i486 assembly, rows and pixel pairs", framework::Tier::I386, DrawTriangleRowsI386},
     {"i486 assembly", framework::Tier::I386, DrawTriangleI386},
 #endif
 #if HORIZON_FORMS_X86_64
@@ -443,6 +566,7 @@ constexpr framework::Form<TrianglePass> kTrianglePassForms[] = {
     {"reference", framework::Tier::Reference, DrawClockwise<DrawTriangleReference>},
     {"u and v in one word", framework::Tier::Portable, DrawClockwise<DrawTrianglePacked>},
 #if HORIZON_FORMS_I386
+    {"i486 assembly, rows and pixel pairs", framework::Tier::I386, DrawClockwise<DrawTriangleRowsI386>},
     {"i486 assembly", framework::Tier::I386, DrawClockwise<DrawTriangleI386>},
 #endif
 #if HORIZON_FORMS_X86_64
