@@ -288,6 +288,23 @@ TEST_F(Rasteriser, EveryFormDrawsTrianglesAsTheReference) {
   });
 }
 
+// P1 lies on edge P0-P2 at its row, where the lower half's two sides start
+// as one column but side A carries P1's u, v, z; below it side A runs right
+// of side B (P1-P2 steps 257 a row, P0-P2 256). The row's one pixel is
+// side A's.
+TEST_F(Rasteriser, EveryFormTakesSideAWhereTheSidesMeet) {
+  const Vertex p0{10 * 256, 10, 100, 0, 0}, p1{15 * 256, 15, 50, 40 * 256, 30 * 256}, p2{20 * 256 + 5, 20, 100, 0, 0};
+  formtest::ForEachForm(TriangleForms(), [&](TriangleLoop* draw) {
+    Raster = {};
+    ClearZBuffer();
+    ClearFrame();
+    draw(p0, p1, p2);
+    EXPECT_EQ(Pixel(15, 15), 30 * 256 + 40);
+    EXPECT_EQ(Depth(15, 15), 50);
+    EXPECT_EQ(RowSpan(15), std::make_pair(15, 15));
+  });
+}
+
 TEST_F(Rasteriser, EveryFormDrawsTorusFramesAsTheReference) {
   engine3d::BuildTorus(1900, 2601);
   engine3d::BuildCameraPath();
@@ -314,6 +331,15 @@ TEST_F(Rasteriser, EveryFormClearsTheWholeZBuffer) {
     std::fill(arena().ZBuffer, arena().ZBuffer + kScreenPixels, 5);
     clear(arena().ZBuffer);
     EXPECT_EQ(std::count(arena().ZBuffer, arena().ZBuffer + kScreenPixels, kFarDepth), kScreenPixels);
+    ExpectMarginsUntouched();
+  });
+}
+
+TEST_F(Rasteriser, EveryFormClearsTheWholeFrame) {
+  formtest::ForEachForm(ClearFrameForms(), [&](FrameClear* clear) {
+    std::fill(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, 0xffff);
+    clear(arena().FrameBuffer);
+    EXPECT_EQ(std::count(arena().FrameBuffer, arena().FrameBuffer + kScreenPixels, 0), kScreenPixels);
     ExpectMarginsUntouched();
   });
 }

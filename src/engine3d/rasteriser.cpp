@@ -524,6 +524,19 @@ void ClearDepthsI386(int32_t* z) {
 }
 #endif
 
+void ClearPixels(uint16_t* f) {
+  for (int32_t i = 0; i < kScreenPixels; ++i) f[i] = 0;
+}
+
+#if HORIZON_FORMS_I386
+// Two pixels a string store.
+void ClearPixelsI386(uint16_t* f) {
+  static_assert(kScreenPixels % 2 == 0);
+  uint32_t n = kScreenPixels / 2;
+  asm volatile("rep stosl" : "+D"(f), "+c"(n) : "a"(0) : "memory");
+}
+#endif
+
 }  // namespace
 
 void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2) { Draw<RowsUsing<PixelLoopReference>>(p0, p1, p2); }
@@ -584,8 +597,16 @@ constexpr framework::Form<DepthClear> kClearZBufferForms[] = {
 #endif
 };
 
+constexpr framework::Form<FrameClear> kClearFrameForms[] = {
+    {"reference", framework::Tier::Reference, ClearPixels},
+#if HORIZON_FORMS_I386
+    {"string store", framework::Tier::I386, ClearPixelsI386},
+#endif
+};
+
 }  // namespace
 
+framework::Forms<FrameClear> ClearFrameForms() { return framework::FormsOf(kClearFrameForms); }
 framework::Forms<TriangleLoop> TriangleForms() { return framework::FormsOf(kTriangleForms); }
 framework::Forms<TrianglePass> TrianglePassForms() { return framework::FormsOf(kTrianglePassForms); }
 framework::Forms<DepthClear> ClearZBufferForms() { return framework::FormsOf(kClearZBufferForms); }
@@ -595,8 +616,7 @@ void ClearZBuffer() {
 }
 
 void ClearFrame() {
-  uint16_t* f = gArena.FrameBuffer;
-  for (int32_t i = 0; i < kScreenPixels; ++i) f[i] = 0;
+  framework::ChosenOf<kClearFrameForms>()(gArena.FrameBuffer);
 }
 
 void SpanGradients() { GradientsOf(Raster); }

@@ -62,13 +62,16 @@ void DrawClockwiseTriangles(const int16_t* triangles, int32_t count, const int32
 
 // The forms of the rasteriser (framework/forms.h), for its tests and
 // benchmark: one triangle, a pass of clockwise triangles (the AVX-512 one
-// with its triangles inlined), and the ZBuffer's clear (of `z`).
+// with its triangles inlined), the ZBuffer's clear (of `z`) and the
+// FrameBuffer's (of `f`).
 using TriangleLoop = void(Vertex p0, Vertex p1, Vertex p2);
 using TrianglePass = void(const int16_t* triangles, int32_t count, const int32_t* projected, const int32_t* uv);
 using DepthClear = void(int32_t* z);
+using FrameClear = void(uint16_t* f);
 framework::Forms<TriangleLoop> TriangleForms();
 framework::Forms<TrianglePass> TrianglePassForms();
 framework::Forms<DepthClear> ClearZBufferForms();
+framework::Forms<FrameClear> ClearFrameForms();
 void DrawTriangleReference(Vertex p0, Vertex p1, Vertex p2);
 
 }  // namespace engine3d

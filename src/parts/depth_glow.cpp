@@ -190,6 +190,71 @@ void DepthGlowTableI386() {
         [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1), [far] "i"(uint32_t{kFarLevel})
       : "cc", "memory");
 }
+
+namespace {
+
+// FadeTable's level rows for the loop below, which reads a row by its level
+// from this table's fixed address.
+const uint16_t* gFadeRowsI386[kFadeLevels];
+
+// The loop above two pixels a turn (the picture's pixel count is even), the
+// level's row read from a table in place of the shift and add: 13.5
+// instructions a lit pixel.
+void DepthGlowPairsI386() {
+  for (int level = 0; level < kFadeLevels; ++level) gFadeRowsI386[level] = gArena.FadeTable + (level << 16);
+  static_assert(kPixels % 2 == 0);
+  int32_t p = -kPixels;
+  uint32_t colour = 0, g;  // the colour's upper half stays zero: only its low half is written
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
+  // One pixel at C(f, p) and R(radial or depth, p); NEXT, FADE and BEYOND are
+  // its labels (the pixel after it, the fade by level g, the glow values
+  // past the ramp).
+#define HORIZON_GLOW_PIXEL(C, R, FADE, NEXT, BEYOND)    \
+  "movw " C "(%[f],%[p],2), %w[c]\n\t"                  \
+  "testw %w[c], %w[c]\n\t"                             \
+  "jz " NEXT "f\n\t"                                   \
+  "movl %[offset], %[g]\n\t"                           \
+  "subl " R "(%[radial],%[p],4), %[g]\n\t"             \
+  "subl " R "(%[depth],%[p],4), %[g]\n\t"              \
+  "cmpl %[entries], %[g]\n\t"                          \
+  "jae " BEYOND "f\n\t"                                \
+  "movzbl (%[ramp],%[g]), %[g]\n"                      \
+  FADE ":\n\t"                                         \
+  "movl %c[rows](,%[g],4), %[g]\n\t"                   \
+  "movw (%[g],%[c],2), %w[c]\n\t"                      \
+  "movw %w[c], " C "(%[f],%[p],2)\n"                    \
+  NEXT ":\n\t"
+  // Beyond the ramp: a positive s is far, the rest reads the ramp's last entry.
+#define HORIZON_GLOW_BEYOND(BEYOND, FADE, FAR)           \
+  BEYOND ":\n\t"                                       \
+  "cmpl $0x80000000, %[g]\n\t"                         \
+  "ja " FAR "f\n\t"                                    \
+  "movzbl %c[last](%[ramp]), %[g]\n\t"                 \
+  "jmp " FADE "b\n"                                     \
+  FAR ":\n\t"                                          \
+  "movl %[far], %[g]\n\t"                              \
+  "jmp " FADE "b\n"
+  asm volatile(
+      "1:\n\t"
+      HORIZON_GLOW_PIXEL("0", "0", "2", "3", "4")
+      HORIZON_GLOW_PIXEL("2", "4", "5", "6", "7")
+      "addl $2, %[p]\n\t"
+      "jnz 1b\n\t"
+      "jmp 0f\n"
+      HORIZON_GLOW_BEYOND("4", "2", "8")
+      HORIZON_GLOW_BEYOND("7", "5", "9")
+      "0:"
+      : [p] "+a"(p), [c] "+b"(colour), [g] "=&c"(g)
+      : [f] "r"(gArena.FrameBuffer + kPixels), [radial] "S"(gArena.RadialTable + kPixels),
+        [depth] "D"(gArena.ZBuffer + kPixels), [ramp] "d"(gArena.GlowRamp), [offset] "m"(offset),
+        [rows] "i"(gFadeRowsI386), [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1),
+        [far] "i"(uint32_t{kFarLevel})
+      : "cc", "memory");
+#undef HORIZON_GLOW_PIXEL
+#undef HORIZON_GLOW_BEYOND
+}
+
+}  // namespace
 #endif
 
 void DepthGlowOpeningTable() {
@@ -341,6 +406,7 @@ void DepthGlowOpeningWide() { GlowWide<true>(GlowOpenThreshold); }
 constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
     {"reference", framework::Tier::Reference, DepthGlowReference},
 #if HORIZON_FORMS_I386
+    {"table, i486 assembly, pixel pairs", framework::Tier::I386, DepthGlowPairsI386},
     {"table, i486 assembly", framework::Tier::I386, DepthGlowTableI386},
 #endif
     {"table", framework::Tier::Portable, DepthGlowTable},
