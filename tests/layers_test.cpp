@@ -215,6 +215,34 @@ TEST_F(LayerTest, RowAddAndMixMatchThePixelHelpers) {
   }
 }
 
+#if HORIZON_FORMS_I386
+// The i486 sum that reads the picture's pair from memory, over every pair of
+// the saturation-edge pixels in either half.
+uint32_t AddSaturatePairFromMemory(uint32_t texels, uint32_t pixels) {
+  uint32_t a = texels, b, x, y;
+  asm(HORIZON_ADD_SATURATE_PAIR_FROM_MEMORY_I386("%[m]")
+      : [a] "+r"(a), [b] "=&r"(b), [x] "=&r"(x), [y] "=&r"(y)
+      : [m] "m"(pixels)
+      : "cc");
+  return x;
+}
+
+TEST_F(LayerTest, AssemblySumFromMemoryMatchesThePixelHelper) {
+  std::vector<uint16_t> values;
+  for (uint16_t r : {0, 1, 15, 16, 30, 31})
+    for (uint16_t g : {0, 1, 31, 32, 62, 63})
+      for (uint16_t b : {0, 1, 15, 16, 30, 31}) values.push_back(static_cast<uint16_t>(r << 11 | g << 5 | b));
+  const size_t n = values.size();
+  for (size_t i = 0; i < n; ++i)
+    for (size_t j = 0; j < n; ++j) {
+      const uint16_t t = values[i], p = values[j], u = values[(i * 7 + j) % n], q = values[(j * 5 + i + 1) % n];
+      const uint32_t want = AddSaturate(t, p) | static_cast<uint32_t>(AddSaturate(u, q)) << 16;
+      ASSERT_EQ(AddSaturatePairFromMemory(t | static_cast<uint32_t>(u) << 16, p | static_cast<uint32_t>(q) << 16), want)
+          << std::hex << t << "+" << p << " " << u << "+" << q;
+    }
+}
+#endif
+
 #if defined(__x86_64__)
 // The AVX-512 pieces, 32 or 64 lanes to a call, for the test below.
 HORIZON_TARGET_WIDE void WideCombine(const uint16_t* a, const uint16_t* b, uint16_t* sum, uint16_t* mix) {

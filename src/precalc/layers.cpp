@@ -188,12 +188,13 @@ void DrawStackPairs(const LayerStack& s) {
 
 #if HORIZON_FORMS_I386
 // A scrolled layer added over the picture (the flower's marble, the title's
-// and others' added tunnels), two pixel pairs a pass, written out for the
-// i486: the compiler's pairs above take 43 instructions a pair, these 32.
+// and others' added tunnels), four pixel pairs a pass, written out for the
+// i486: the compiler's pairs above take 43 instructions a pair, these 25.
 // Seven registers: the picture's pointer, the map row less the picture row
 // (the map's rows are twice as long: 640 bytes more each row), the texture,
-// and four for the saturating add. The row's end and the picture's lie in
-// memory.
+// and four for the texels and the saturating add, which reads the picture's
+// pairs where they lie. The phase word, the row's end and the picture's lie
+// in memory.
 void AddScrolledPairsI386(const LayerStack& s) {
   uint8_t* p = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer);
   const uint8_t* const end = p + kPictureBytes;
@@ -201,10 +202,9 @@ void AddScrolledPairsI386(const LayerStack& s) {
   intptr_t mapLessPicture = reinterpret_cast<const uint8_t*>(s.addedMap) - p;
   const uint32_t phase = PhaseWord();
   uint32_t a, b, x, y;
-  // One pair at p + k (k: 0 or 4): a = its two texels, b = its two pixels,
-  // x = their saturated sum.
+  // One pair at p + k: a = its two texels, x = their saturated sum with the
+  // picture's two pixels.
 #define HORIZON_SCROLLED_PAIR(k)                            \
-  "movl " #k "(%[p]), %[b]\n\t"                            \
   "movl %[phase], %[a]\n\t"                                \
   "addw " #k "+2(%[map],%[p]), %w[a]\n\t"                  \
   "movzwl (%[tex],%[a],2), %[a]\n\t"                       \
@@ -212,13 +212,15 @@ void AddScrolledPairsI386(const LayerStack& s) {
   "movl %[phase], %[x]\n\t"                                \
   "addw " #k "(%[map],%[p]), %w[x]\n\t"                    \
   "movw (%[tex],%[x],2), %w[a]\n\t"                        \
-  HORIZON_ADD_SATURATE_PAIR_I386                           \
+  HORIZON_ADD_SATURATE_PAIR_FROM_MEMORY_I386(#k "(%[p])")   \
   "movl %[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
       HORIZON_SCROLLED_PAIR(0)
       HORIZON_SCROLLED_PAIR(4)
-      "addl $8, %[p]\n\t"
+      HORIZON_SCROLLED_PAIR(8)
+      HORIZON_SCROLLED_PAIR(12)
+      "addl $16, %[p]\n\t"
       "cmpl %[rowEnd], %[p]\n\t"
       "jne 1b\n\t"
       "addl $640, %[map]\n\t"

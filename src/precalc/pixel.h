@@ -62,6 +62,31 @@ inline uint32_t AddSaturatePair(uint32_t a, uint32_t b) {
   "andl $0x04000400, %[y]\n\t"                               \
   "shrl $5, %[y]\n\t"                                        \
   "orl %[y], %[x]\n\t"
+// The same sum with the pixel pair read from memory (mem, an asm operand
+// string such as "4(%[p])", read twice) and a, b, x, y as above: 17
+// instructions. The plain sum S = a + b carries across the fields; a ^ b ^ S
+// gives the carries into each field's lowest bit (K), and the carry out of
+// the word the high red. A field whose own carry out is set is filled with
+// ones (its sum is 2^w - 1 or more); K taken from S with the fills ORed in
+// first cannot borrow out of a filled field, and the fills ORed in again.
+#define HORIZON_ADD_SATURATE_PAIR_FROM_MEMORY_I386(mem)        \
+  "movl %[a], %[x]\n\t"                                      \
+  "addl " mem ", %[x]\n\t"      /* S, carry out of the high red */ \
+  "sbbl %[y], %[y]\n\t"                                      \
+  "xorl %[x], %[a]\n\t"                                      \
+  "xorl " mem ", %[a]\n\t"                                   \
+  "andl $0x08210820, %[a]\n\t"  /* K */                      \
+  "andl $0xF8000000, %[y]\n\t"  /* the high red's fill */    \
+  "movl %[a], %[b]\n\t"                                      \
+  "shrl $5, %[b]\n\t"                                        \
+  "addl %[a], %[y]\n\t"                                      \
+  "subl %[b], %[y]\n\t"         /* + K - K / 32 */           \
+  "shrl $1, %[b]\n\t"                                        \
+  "andl $0x00200020, %[b]\n\t"                               \
+  "orl %[b], %[y]\n\t"          /* the greens' lowest bits */ \
+  "orl %[y], %[x]\n\t"                                       \
+  "subl %[a], %[x]\n\t"                                      \
+  "orl %[y], %[x]\n\t"
 #endif
 inline uint32_t AverageMixPair(uint32_t a, uint32_t b) {
   // Both masked halves are even, so halving each before the sum loses
