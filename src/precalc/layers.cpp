@@ -234,6 +234,60 @@ void AddScrolledPairsI386(const LayerStack& s) {
 #undef HORIZON_SCROLLED_PAIR
 }
 
+// The warps of a halved pass at fixed addresses: the row warp by the
+// column's byte offset, the column warp as a byte table of warped u for
+// xlat.
+struct HalvedWarp {
+  uint16_t row[kWidth];
+  uint8_t u[256];
+};
+HalvedWarp gHalvedWarp;
+
+// A warped layer mixed with itself (the word tunnel), two pixel pairs a
+// pass: 12 instructions a pair against the compiler's 22. A texel is the map
+// entry, the row warp added to its high byte, its low byte replaced by the
+// warped u by xlat (four cycles on a 486, one instruction in place of a
+// byte extension and a table read) and the texture read. Seven registers:
+// eax and ebx for xlat, the column byte offset counting up to zero, the ends
+// of the map row and the picture row, the texture, and the pair.
+void DrawHalvedWarpedPairsI386(const LayerStack& s) {
+  const WarpTables warp;
+  std::memcpy(gHalvedWarp.row, warp.row, sizeof gHalvedWarp.row);
+  for (uint32_t u = 0; u < 256; ++u) gHalvedWarp.u[u] = static_cast<uint8_t>(u + warp.column[u]);
+  uint8_t* fbEnd = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer) + 2 * kWidth;
+  const uint8_t* mapEnd = reinterpret_cast<const uint8_t*>(s.drawnMap) + 2 * kWidth;
+  // The pair of the entries at byte offsets k and k + 2 before the ends.
+#define HORIZON_HALVED_PAIR(k)                                \
+  "movzwl " #k "+2(%[map],%[i]), %%eax\n\t"                  \
+  "addw %c[row]+%c[rowBytes]+" #k "+2(%[i]), %%ax\n\t"       \
+  "xlatb\n\t"                                               \
+  "movzwl (%[tex],%%eax,2), %[pair]\n\t"                     \
+  "shll $16, %[pair]\n\t"                                   \
+  "movzwl " #k "(%[map],%[i]), %%eax\n\t"                    \
+  "addw %c[row]+%c[rowBytes]+" #k "(%[i]), %%ax\n\t"         \
+  "xlatb\n\t"                                               \
+  "movw (%[tex],%%eax,2), %w[pair]\n\t"                      \
+  "andl $0xF7DEF7DE, %[pair]\n\t"                           \
+  "movl %[pair], " #k "(%[fb],%[i])\n\t"
+  for (int r = 0; r < kHeight; ++r) {
+    int32_t i = -2 * kWidth;
+    uint32_t x, pair;
+    asm volatile(
+        "1:\n\t"
+        HORIZON_HALVED_PAIR(0)
+        HORIZON_HALVED_PAIR(4)
+        "addl $8, %[i]\n\t"
+        "jnz 1b"
+        : [i] "+r"(i), [x] "=&a"(x), [pair] "=&r"(pair)
+        : "b"(gHalvedWarp.u), [map] "r"(mapEnd), [fb] "r"(fbEnd), [tex] "r"(s.drawnTexture),
+          [row] "i"(gHalvedWarp.row), [rowBytes] "i"(2 * kWidth)
+        : "cc", "memory");
+    fbEnd += 2 * kWidth;
+    mapEnd += 2 * kMapWidth;
+  }
+#undef HORIZON_HALVED_PAIR
+}
+
 // The warps of a pass for the loops in assembly, at fixed addresses: the
 // row warp indexed by the column's byte offset; the column warp's table holds
 // texel addresses (the texture's, moved by the warp), so that a warped texel
@@ -518,6 +572,8 @@ struct PairsI386 {
   static void Draw(const LayerStack& s) {
     if constexpr (kBase == StackBase::Picture && kAdd && !kMix) {
       AddScrolledPairsI386(s);
+    } else if constexpr (kBase == StackBase::WarpedHalved && !kAdd && !kMix) {
+      DrawHalvedWarpedPairsI386(s);
     } else if constexpr (kBase == StackBase::Warped && kAdd) {
       DrawWarpedAddedPairsI386(s);
       if constexpr (kMix) MixWarpedPairsI386(s);
