@@ -294,16 +294,17 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
           WrapAdd(s.v, WrapMul(e.v, n))};
 }
 
-// The i486's rows where no corner lies outside the picture and one side is
-// left on every row (nearly all of them; the rest take the rows above):
-// rows and pixels in one loop of assembly. Per row only both sides' x and
-// the left side's z and u, v are stepped, u and v in one word as the pixel
-// loop steps them; the other side's values are worked out at the end. The
-// pixels go two a turn, an odd span entering at the second.
+// The i486's rows where one side is left on every row (nearly all of them;
+// the rest take the rows above): rows and pixels in one loop of assembly.
+// Per row only both sides' x and the left side's z and u, v are stepped, u
+// and v in one word as the pixel loop steps them; the other side's values
+// are worked out at the end. The pixels go two a turn, an odd span entering
+// at the second. A clipped row that starts left of column 0 moves its start
+// values there out of line.
 void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
   const int32_t n = end - r.row;
   if (n <= 0) return;
-  const int order = r.clipped ? -1 : SideOrder(r.a, r.b, ea.x, r.e02.x, n);
+  const int order = SideOrder(r.a, r.b, ea.x, r.e02.x, n);
   if (order < 0) {
     Rows<PixelLoopI386>(r, end, ea, texture);
     return;
@@ -320,6 +321,7 @@ void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const u
   const uint16_t du16 = static_cast<uint16_t>(r.du), elu16 = static_cast<uint16_t>(stepL.u);
   const uint32_t dvHigh = static_cast<uint32_t>(r.dv) << 16, elvHigh = static_cast<uint32_t>(stepL.v) << 16;
   const int32_t dz = r.dz, elx = stepL.x, erx = stepR.x, elz = stepL.z;
+  const uint8_t clipped = r.clipped;
   uint32_t a, b, c, d, si, di;
 #define HORIZON_PIXEL(DEPTH, PIXEL, SKIP)                  \
   "cmpl %%ecx, " DEPTH "(%%esi,%%edx,4)\n\t"              \
@@ -336,38 +338,39 @@ void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const u
   "addl %[dz], %%ecx\n\t"
   asm volatile(
       "0:\n\t"  // a row: start and end as Span takes them, count at least 1
+      "movl %[luv], %%eax\n\t"
+      "movl %[lz], %%ecx\n\t"
       "movl %[lx], %%ebx\n\t"
       "sarl $8, %%ebx\n\t"
       "cmpl $320, %%ebx\n\t"
-      "jae 9f\n\t"
+      "jae 7f\n"
+      "1:\n\t"
       "movl %[rx], %%edx\n\t"
       "sarl $8, %%edx\n\t"
       "cmpl $320, %%edx\n\t"
-      "jle 1f\n\t"
+      "jle 2f\n\t"
       "movl $320, %%edx\n"
-      "1:\n\t"
-      "subl %%ebx, %%edx\n\t"
-      "jg 2f\n\t"
-      "movl $1, %%edx\n"
       "2:\n\t"
+      "subl %%ebx, %%edx\n\t"
+      "jg 3f\n\t"
+      "movl $1, %%edx\n"
+      "3:\n\t"
       "addl %%edx, %%ebx\n\t"
       "movl %[depthRow], %%esi\n\t"
       "leal (%%esi,%%ebx,4), %%esi\n\t"
       "movl %[pixelRow], %%edi\n\t"
       "leal (%%edi,%%ebx,2), %%edi\n\t"
-      "movl %[luv], %%eax\n\t"
-      "movl %[lz], %%ecx\n\t"
       "negl %%edx\n\t"
       "testb $1, %%dl\n\t"
-      "jz 3f\n\t"
+      "jz 4f\n\t"
       "decl %%edx\n\t"
       "jmp 5f\n"
-      "3:\n\t"
-      HORIZON_PIXEL("0", "0", "4")
+      "4:\n\t"
+      HORIZON_PIXEL("0", "0", "6")
       "5:\n\t"
       HORIZON_PIXEL("4", "2", "6")
       "addl $2, %%edx\n\t"
-      "jnz 3b\n"
+      "jnz 4b\n"
       "9:\n\t"  // the next row
       "movl %[elx], %%eax\n\t"
       "addl %%eax, %[lx]\n\t"
@@ -382,11 +385,32 @@ void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const u
       "addl $1280, %[depthRow]\n\t"
       "addl $640, %[pixelRow]\n\t"
       "decl %[rows]\n\t"
-      "jnz 0b"
+      "jnz 0b\n\t"
+      "jmp 8f\n"
+      "7:\n\t"  // a start outside 0 .. 319: only a clipped row left of 0 is drawn, from column 0
+      "testl %%ebx, %%ebx\n\t"
+      "jns 9b\n\t"
+      "cmpb $0, %[clipped]\n\t"
+      "je 9b\n\t"
+      "cmpl $0, %[rx]\n\t"
+      "jl 9b\n\t"
+      "negl %%ebx\n\t"
+      "movl %%ebx, %%edx\n\t"
+      "imull %[dz], %%edx\n\t"
+      "addl %%edx, %%ecx\n\t"
+      "movl %%ebx, %%edx\n\t"
+      "imulw %[du], %%dx\n\t"
+      "addw %%dx, %%ax\n\t"
+      "movl %%ebx, %%edx\n\t"
+      "imull %[dvHigh], %%edx\n\t"
+      "addl %%edx, %%eax\n\t"
+      "xorl %%ebx, %%ebx\n\t"
+      "jmp 1b\n"
+      "8:"
       : "=&a"(a), "=&b"(b), "=&c"(c), "=&d"(d), "=&S"(si), "=&D"(di), [lx] "+m"(lx), [rx] "+m"(rx),
         [lz] "+m"(lz), [luv] "+m"(luv), [depthRow] "+m"(depthRow), [pixelRow] "+m"(pixelRow), [rows] "+m"(rows)
       : [texture] "r"(texture), [du] "m"(du16), [dvHigh] "m"(dvHigh), [dz] "m"(dz), [elx] "m"(elx),
-        [erx] "m"(erx), [elz] "m"(elz), [elu16] "m"(elu16), [elvHigh] "m"(elvHigh)
+        [erx] "m"(erx), [elz] "m"(elz), [elu16] "m"(elu16), [elvHigh] "m"(elvHigh), [clipped] "m"(clipped)
       : "cc", "memory");
 #undef HORIZON_PIXEL
   r.a = Stepped(r.a, ea, n);
@@ -562,6 +586,19 @@ void DrawClockwise(const int16_t* triangles, int32_t count, const int32_t* proje
   }
 }
 
+#if HORIZON_FORMS_I386
+// The i486's pass in one function: each triangle's corners, sort and steps
+// inlined, with no call and no copy through the stack per triangle.
+[[gnu::flatten]] void DrawClockwisePairsI386(const int16_t* triangles, int32_t count, const int32_t* projected,
+                                             const int32_t* uv) {
+  for (int32_t k = 0; k < count; ++k, triangles += 3) {
+    Vertex p0 = SceneCorner(projected, uv, triangles[0]), p1 = SceneCorner(projected, uv, triangles[1]),
+           p2 = SceneCorner(projected, uv, triangles[2]);
+    if (ClockwiseOnScreen(p0, p1, p2)) DrawInto<RowsPairsI386, true>(Raster, p0, p1, p2);
+  }
+}
+#endif
+
 constexpr framework::Form<TriangleLoop> kTriangleForms[] = {
     {"reference", framework::Tier::Reference, DrawTriangleReference},
     {"u and v in one word", framework::Tier::Portable, DrawTrianglePacked},
@@ -579,6 +616,7 @@ constexpr framework::Form<TrianglePass> kTrianglePassForms[] = {
     {"reference", framework::Tier::Reference, DrawClockwise<DrawTriangleReference>},
     {"u and v in one word", framework::Tier::Portable, DrawClockwise<DrawTrianglePacked>},
 #if HORIZON_FORMS_I386
+    {"i486 assembly, rows and pixel pairs, triangles inlined", framework::Tier::I386, DrawClockwisePairsI386},
     {"i486 assembly, rows and pixel pairs", framework::Tier::I386, DrawClockwise<DrawTriangleRowsI386>},
     {"i486 assembly", framework::Tier::I386, DrawClockwise<DrawTriangleI386>},
 #endif
