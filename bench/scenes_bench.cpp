@@ -3,6 +3,8 @@
 // and the relief's shading loop fast against reference.
 #include <benchmark/benchmark.h>
 
+#include <vector>
+
 #include "engine3d/rasteriser.h"
 #include "engine3d/scene.h"
 #include "floors.h"
@@ -23,6 +25,8 @@ void Us(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
 // The light at scene time t, then the shading; t walks the light's path.
 void ShadeReliefUsing(benchmark::State& state, parts::ShadePass* shade) {
   bench::ProgramArena();
+  static std::vector<uint32_t> sums(parts::kReliefSumTableBytes / 4);  // as HORIZON.EXE gives them
+  parts::UseReliefSumTables(sums.data());
   int32_t t = 0;
   bench::FrameRatios ratios;
   for (auto _ : state) {
@@ -31,6 +35,7 @@ void ShadeReliefUsing(benchmark::State& state, parts::ShadePass* shade) {
     benchmark::ClobberMemory();
   }
   ratios.Report(state);
+  parts::UseReliefSumTables(nullptr);
 }
 void ReliefLightFrame(benchmark::State& state) { ShadeReliefUsing(state, parts::ShadeRelief); }
 BENCHMARK(ReliefLightFrame)->Apply(Us);
