@@ -22,7 +22,7 @@ std::vector<uint8_t> Noise(size_t n) {
   return v;
 }
 
-const size_t kLengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 63, 67, 68, 131, 132, 1000, 153600};
+const size_t kLengths[] = {0, 1, 3, 4, 7, 8, 9, 15, 16, 17, 36, 63, 67, 68, 131, 132, 1000, 153600};
 
 TEST(Crc32, ReferenceGivesTheCatalogueCheckValueAlsoInPieces) {
   EXPECT_EQ(framework::Crc32("123456789", 9), 0xCBF43926u);

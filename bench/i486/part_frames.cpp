@@ -166,7 +166,7 @@ void PrecalcForFrames() {
 // The items that are not a part of the show, or a part in another setting.
 const Item kOtherItems[] = {
     {"6e", 64000, "title tunnel, emblem"},
-    {"crc", 76800, "/LOG CRC-32 of 153,600 bytes"},
+    {"crc", 76800, "/LOG CRC-32 of 153,600 bytes from the small tables"},
     {"crcwide", 76800, "the same as HORIZON.EXE computes it, from the 16-bit tables"},
     {"present", 76800, "copy of 153,600 bytes to the LFB"},
 };
@@ -206,7 +206,7 @@ bool DrawPartFrames(const char* part, int frames, const FrameHooks& hooks, void*
   else if (Is(part, "15")) TorusFlight(true, frames, hooks);
   else if (Is(part, "19")) Greetings(frames, hooks);
   else if (Is(part, "14") || Is(part, "21")) Relief(frames, hooks);
-  else if (Is(part, "crc")) Crc(framework::Crc32Sliced, frames, hooks);
+  else if (Is(part, "crc")) Crc(framework::Crc32Chosen, frames, hooks);  // HORIZON.EXE's form, no wide tables
   else if (Is(part, "crcwide")) {
     static uint32_t wide[framework::kCrc32WideTableBytes / 4];
     framework::UseCrc32WideTables(wide);

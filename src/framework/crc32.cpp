@@ -113,6 +113,62 @@ uint32_t Crc32Wide(const void* data, size_t bytes) {
 }
 
 #if HORIZON_FORMS_I386
+// Sliced by eight in i486 assembly: eighteen instructions for eight bytes
+// (the compiler's 22), from the small tables, whose 8 KB a 486's cache
+// holds. As the wide tables' loop below, the next dword starts the next
+// running CRC; the indices are byte moves into registers kept zero above
+// the low byte, the running CRC's bytes taken from its low byte registers.
+uint32_t Crc32SlicedI386(const void* data, size_t bytes) {
+  if (bytes < 36) return Crc32Sliced(data, bytes);
+  const uint8_t* p = static_cast<const uint8_t*>(data);
+  const uint8_t* const end = p + (bytes - 4) / 32 * 32;
+  uint32_t a;
+  std::memcpy(&a, p, 4);
+  a = ~a;
+  uint32_t b, u, v;
+#define HORIZON_CRC_STEP(k, in, out)                        \
+  "movb %b[" in "], %b[u]\n\t"                             \
+  "movb %h[" in "], %b[v]\n\t"                             \
+  "shrl $16, %[" in "]\n\t"                                \
+  "movl " #k "+8(%[p]), %[" out "]\n\t"                    \
+  "xorl %c[t]+7168(,%[u],4), %[" out "]\n\t"               \
+  "xorl %c[t]+6144(,%[v],4), %[" out "]\n\t"               \
+  "movb %b[" in "], %b[u]\n\t"                             \
+  "movb %h[" in "], %b[v]\n\t"                             \
+  "xorl %c[t]+5120(,%[u],4), %[" out "]\n\t"               \
+  "xorl %c[t]+4096(,%[v],4), %[" out "]\n\t"               \
+  "movb " #k "+4(%[p]), %b[u]\n\t"                         \
+  "movb " #k "+5(%[p]), %b[v]\n\t"                         \
+  "xorl %c[t]+3072(,%[u],4), %[" out "]\n\t"               \
+  "xorl %c[t]+2048(,%[v],4), %[" out "]\n\t"               \
+  "movb " #k "+6(%[p]), %b[u]\n\t"                         \
+  "movb " #k "+7(%[p]), %b[v]\n\t"                         \
+  "xorl %c[t]+1024(,%[u],4), %[" out "]\n\t"               \
+  "xorl %c[t](,%[v],4), %[" out "]\n\t"
+  asm volatile(
+      "xorl %[u], %[u]\n\t"
+      "xorl %[v], %[v]\n\t"
+      "1:\n\t"
+      HORIZON_CRC_STEP(0, "a", "b")
+      HORIZON_CRC_STEP(8, "b", "a")
+      HORIZON_CRC_STEP(16, "a", "b")
+      HORIZON_CRC_STEP(24, "b", "a")
+      "addl $32, %[p]\n\t"
+      "cmpl %[end], %[p]\n\t"
+      "jne 1b"
+      : [p] "+r"(p), [a] "+q"(a), [b] "=&q"(b), [u] "=&q"(u), [v] "=&q"(v)
+      : [t] "i"(&kSliced), [end] "m"(end)
+      : "cc", "memory");
+#undef HORIZON_CRC_STEP
+  static_assert(sizeof kSliced.entry[0] == 1024);
+  uint32_t first;
+  std::memcpy(&first, p, 4);
+  uint32_t c = a ^ first;
+  const size_t rest = bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data));
+  for (size_t i = 0; i + 8 <= rest; i += 8) c = Fold8(c, p + i);
+  return ~Bytes(c, p + rest / 8 * 8, rest % 8);
+}
+
 // The 16-bit tables' loop in i486 assembly: nine instructions for eight
 // bytes (the compiler's thirteen). The dword after the eight is loaded as the
 // start of the next running CRC, so that the tables' entries fold into it
@@ -120,7 +176,8 @@ uint32_t Crc32Wide(const void* data, size_t bytes) {
 // halves zero and take 16-bit moves, no zero-extending reads or masks.
 // Eight steps a pass; the dword after the last step is folded in C again.
 uint32_t Crc32WideI386(const void* data, size_t bytes) {
-  if (!gWide || bytes < 68) return Crc32Wide(data, bytes);
+  if (!gWide) return Crc32SlicedI386(data, bytes);
+  if (bytes < 68) return Crc32Wide(data, bytes);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const uint8_t* const end = p + (bytes - 4) / 64 * 64;
   uint32_t a;
@@ -174,6 +231,9 @@ constexpr Form<Crc32Form> kCrc32Forms[] = {
     {"16-bit tables, i486 assembly", Tier::I386, Crc32WideI386},
 #endif
     {"16-bit tables", Tier::I386, Crc32Wide},
+#if HORIZON_FORMS_I386
+    {"sliced, i486 assembly", Tier::I386, Crc32SlicedI386},
+#endif
 };
 }  // namespace
 

@@ -19,7 +19,8 @@ namespace framework {
 using Crc32Form = uint32_t(const void* data, size_t bytes);
 // bytewise (the reference), sliced over two halves and sliced (Portable),
 // 16-bit tables in i486 assembly (32-bit x86 builds) and in C (I386: where
-// the DOS program gives them their memory; sliced until then).
+// the DOS program gives them their memory; sliced until then), sliced in
+// i486 assembly.
 Forms<Crc32Form> Crc32Forms();
 // By the form of them this build chooses.
 uint32_t Crc32Chosen(const void* data, size_t bytes);
@@ -32,7 +33,10 @@ uint32_t Crc32SlicedHalves(const void* data, size_t bytes);
 // From the wide tables once UseCrc32WideTables has laid them out; Crc32Sliced until then.
 uint32_t Crc32Wide(const void* data, size_t bytes);
 #if HORIZON_FORMS_I386
-uint32_t Crc32WideI386(const void* data, size_t bytes);  // the same in i486 assembly
+// The same in i486 assembly; Crc32SlicedI386 until the tables are laid out.
+uint32_t Crc32WideI386(const void* data, size_t bytes);
+// Sliced in i486 assembly, from the small tables (8 KB, as a 486's cache).
+uint32_t Crc32SlicedI386(const void* data, size_t bytes);
 #endif
 
 // Bytes the wide tables take.
