@@ -63,12 +63,9 @@ void FlushLog() {
 void OnPresent() {
   if (gLogFile < 0) return;
   if (!gLogBuffer) {
-    // Taken at the first frame, after the demo's own memory: the CRC's wide
-    // tables first (without them it takes twice the instructions), then the
-    // log's buffer.
+    // Taken at the first frame, after the tables (OnPrecalcDone).
     static uint8_t fallback[4096];
     uint32_t linear;
-    if (dos::Allocate(framework::kCrc32WideTableBytes, linear)) framework::UseCrc32WideTables(dos::LinearPtr(linear));
     for (uint32_t bytes = 8u << 20; bytes >= (64u << 10); bytes /= 2) {
       if (dos::Allocate(bytes, linear)) {
         gLogBuffer = dos::LinearPtr(linear);
@@ -100,9 +97,14 @@ void OnRetrace() {
 }
 
 void OnPrecalcDone() {
-  // The relief's sum tables, from the texture and light map just made
-  // (without them its shading takes four times the instructions).
+  // After the demo's own memory, the tables of faster forms where the PC has
+  // the memory: the CRC's wide tables first for /LOG (every frame pays the
+  // CRC; without them it takes 2.4 times the instructions), then the relief's
+  // sum tables from the texture and light map just made (without them its
+  // shading takes 4.3 times the instructions).
   uint32_t linear;
+  if (gLogFile >= 0 && dos::Allocate(framework::kCrc32WideTableBytes, linear))
+    framework::UseCrc32WideTables(dos::LinearPtr(linear));
   if (dos::Allocate(parts::kReliefSumTableBytes, linear)) parts::UseReliefSumTables(dos::LinearPtr(linear));
   if (!gOptions.arena) return;
   const int h = dos::CreateFile(gOptions.arena);
