@@ -592,9 +592,14 @@ void DrawClockwise(const int16_t* triangles, int32_t count, const int32_t* proje
 [[gnu::flatten]] void DrawClockwisePairsI386(const int16_t* triangles, int32_t count, const int32_t* projected,
                                              const int32_t* uv) {
   for (int32_t k = 0; k < count; ++k, triangles += 3) {
-    Vertex p0 = SceneCorner(projected, uv, triangles[0]), p1 = SceneCorner(projected, uv, triangles[1]),
-           p2 = SceneCorner(projected, uv, triangles[2]);
-    if (ClockwiseOnScreen(p0, p1, p2)) DrawInto<RowsPairsI386, true>(Raster, p0, p1, p2);
+    // The winding from the corners' x and y alone; the rest is read only
+    // for the triangles drawn.
+    const int32_t i0 = triangles[0], i1 = triangles[1], i2 = triangles[2];
+    const int32_t *q0 = projected + 3 * i0, *q1 = projected + 3 * i1, *q2 = projected + 3 * i2;
+    if (!ClockwiseOnScreen({q0[0], q0[1], 0, 0, 0}, {q1[0], q1[1], 0, 0, 0}, {q2[0], q2[1], 0, 0, 0})) continue;
+    Vertex p0{q0[0], q0[1], q0[2], uv[2 * i0], uv[2 * i0 + 1]}, p1{q1[0], q1[1], q1[2], uv[2 * i1], uv[2 * i1 + 1]},
+        p2{q2[0], q2[1], q2[2], uv[2 * i2], uv[2 * i2 + 1]};
+    DrawInto<RowsPairsI386, true>(Raster, p0, p1, p2);
   }
 }
 #endif

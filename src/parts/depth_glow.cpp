@@ -191,6 +191,8 @@ void DepthGlowTableI386() {
       : "cc", "memory");
 }
 
+void DepthGlowOpeningTable();
+
 namespace {
 
 // FadeTable's level rows for the loop below, which reads a row by its level
@@ -251,6 +253,71 @@ void DepthGlowPairsI386() {
         [far] "i"(uint32_t{kFarLevel})
       : "cc", "memory");
 #undef HORIZON_GLOW_PIXEL
+}
+
+// The opening's loop the same way, with the pixels whose DissolveMap value
+// is above the threshold put to black out of line. The eighth register it
+// would need is the radial table's: read at its fixed distance from the
+// ZBuffer in the work arena (the loop above where the arena is laid out
+// otherwise).
+void DepthGlowOpeningPairsI386() {
+  constexpr int32_t kRadialAfterDepth =
+      static_cast<int32_t>(framework::BufferOffset(framework::Buffer::RadialTable) -
+                           framework::BufferOffset(framework::Buffer::ZBuffer));
+  if (reinterpret_cast<const uint8_t*>(gArena.RadialTable) - reinterpret_cast<const uint8_t*>(gArena.ZBuffer) !=
+      kRadialAfterDepth) {
+    DepthGlowOpeningTable();
+    return;
+  }
+  for (int level = 0; level < kFadeLevels; ++level) gFadeRowsI386[level] = gArena.FadeTable + (level << 16);
+  int32_t p = -kPixels;
+  uint32_t colour = 0, g;
+  const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
+  const uint8_t threshold = GlowOpenThreshold;
+  // As HORIZON_GLOW_PIXEL, M the pixel's DissolveMap byte and SHUT its label
+  // for a pixel the opening has not reached.
+#define HORIZON_OPENING_PIXEL(C, R, M, FADE, NEXT, BEYOND, SHUT)    \
+  "movw " C "(%[f],%[p],2), %w[c]\n\t"                              \
+  "testw %w[c], %w[c]\n\t"                                         \
+  "jz " NEXT "f\n\t"                                               \
+  "movb " M "(%[map],%[p]), %b[g]\n\t"                             \
+  "cmpb %[threshold], %b[g]\n\t"                                   \
+  "ja " SHUT "f\n\t"                                               \
+  "movl %[offset], %[g]\n\t"                                       \
+  "subl %c[radial]+" R "(%[depth],%[p],4), %[g]\n\t"               \
+  "subl " R "(%[depth],%[p],4), %[g]\n\t"                          \
+  "cmpl %[entries], %[g]\n\t"                                      \
+  "jae " BEYOND "f\n\t"                                            \
+  "movzbl (%[ramp],%[g]), %[g]\n"                                  \
+  FADE ":\n\t"                                                     \
+  "movl %c[rows](,%[g],4), %[g]\n\t"                               \
+  "movw (%[g],%[c],2), %w[c]\n\t"                                  \
+  "movw %w[c], " C "(%[f],%[p],2)\n"                                \
+  NEXT ":\n\t"
+#define HORIZON_OPENING_SHUT(SHUT, C, NEXT) \
+  SHUT ":\n\t"                            \
+  "movw $0, " C "(%[f],%[p],2)\n\t"       \
+  "jmp " NEXT "b\n"
+  asm volatile(
+      "1:\n\t"
+      HORIZON_OPENING_PIXEL("0", "0", "0", "2", "3", "4", "10")
+      HORIZON_OPENING_PIXEL("2", "4", "1", "5", "6", "7", "11")
+      "addl $2, %[p]\n\t"
+      "jnz 1b\n\t"
+      "jmp 0f\n"
+      HORIZON_GLOW_BEYOND("4", "2", "8")
+      HORIZON_GLOW_BEYOND("7", "5", "9")
+      HORIZON_OPENING_SHUT("10", "0", "3")
+      HORIZON_OPENING_SHUT("11", "2", "6")
+      "0:"
+      : [p] "+a"(p), [c] "+b"(colour), [g] "=&q"(g)
+      : [f] "r"(gArena.FrameBuffer + kPixels), [map] "r"(gArena.DissolveMap + kPixels),
+        [depth] "r"(gArena.ZBuffer + kPixels), [ramp] "r"(gArena.GlowRamp), [offset] "m"(offset),
+        [threshold] "m"(threshold), [radial] "i"(kRadialAfterDepth), [rows] "i"(gFadeRowsI386),
+        [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1), [far] "i"(uint32_t{kFarLevel})
+      : "cc", "memory");
+#undef HORIZON_OPENING_PIXEL
+#undef HORIZON_OPENING_SHUT
 #undef HORIZON_GLOW_BEYOND
 }
 
@@ -418,6 +485,9 @@ constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
 
 constexpr framework::Form<GlowPass> kDepthGlowOpeningForms[] = {
     {"reference", framework::Tier::Reference, DepthGlowOpeningReference},
+#if HORIZON_FORMS_I386
+    {"table, i486 assembly, pixel pairs", framework::Tier::I386, DepthGlowOpeningPairsI386},
+#endif
     {"table", framework::Tier::Portable, DepthGlowOpeningTable},
 #if HORIZON_FORMS_X86_64
     {"AVX2", framework::Tier::Avx2, DepthGlowOpeningAvx2},
