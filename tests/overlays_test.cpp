@@ -37,20 +37,25 @@ TEST_F(OverlayTest, SpritesLandInPlaceAndZeroIsTransparent) {
 }
 
 // Noisy sprites with runs of zeros over a noisy picture, every build; odd
-// widths leave a pair's tail.
+// widths leave a pair's tail; a sprite all transparent and one all opaque
+// (rows that are one run, or none).
 TEST_F(OverlayTest, EveryFormLaysAsTheReference) {
-  struct Case { int width, height, left, top; };
-  const Case cases[] = {{320, 64, 0, 68}, {96, 96, 112, 52}, {17, 5, 303, 235}, {1, 1, 0, 0}};
+  struct Case { int width, height, left, top; size_t first; };
+  constexpr size_t kNoisy = 320 * 96, kClear = kNoisy, kOpaque = kClear + 64 * 8;
+  const Case cases[] = {{320, 64, 0, 68, 0},     {96, 96, 112, 52, 0},     {17, 5, 303, 235, 0}, {1, 1, 0, 0, 0},
+                        {64, 8, 10, 10, kClear}, {33, 7, 250, 3, kOpaque}, {1, 1, 5, 5, kOpaque}};
   std::mt19937 rng(51);
-  std::vector<uint16_t> sprite(320 * 96);
-  for (auto& v : sprite) v = (rng() % 3 == 0) ? 0 : static_cast<uint16_t>(rng());
+  std::vector<uint16_t> sprite(kOpaque + 64 * 8, 0);
+  for (size_t i = 0; i < kNoisy; ++i) sprite[i] = (rng() % 3 == 0) ? 0 : static_cast<uint16_t>(rng());
+  for (size_t i = kOpaque; i < sprite.size(); ++i) sprite[i] = static_cast<uint16_t>(rng() | 1);
   for (const auto& c : cases) {
+    const uint16_t* first = sprite.data() + c.first;
     Noise(arena().FrameBuffer, 76800, 52);
-    reference::Overlay(sprite.data(), c.width, c.height, c.left, c.top);
+    reference::Overlay(first, c.width, c.height, c.left, c.top);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
     formtest::ForEachForm(OverlayForms(), [&](OverlayLoop* overlay) {
       Noise(arena().FrameBuffer, 76800, 52);
-      overlay(sprite.data(), c.width, c.height, c.left, c.top);
+      overlay(first, c.width, c.height, c.left, c.top);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
     });
     if (HasFatalFailure()) return;

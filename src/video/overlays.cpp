@@ -64,6 +64,50 @@ void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int t
   }
 }
 
+#if HORIZON_FORMS_I386
+// For the i486, by runs: in each row `repe scasw` skips a run of zeros,
+// `repne scasw` finds the end of the opaque run after it and `rep movsw`
+// copies that run. Seventeen instructions a run where the pairs take five a
+// pixel (the banner's rows hold eight runs of 28 pixels on the mean); on a
+// 486 the scans cost five cycles a pixel, no more than the pairs' tests.
+void OverlayRunsI386(const uint16_t* sprite, int width, int height, int left, int top) {
+  uint16_t* fb = framework::gArena.FrameBuffer + kPitch * top + left;
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* s = sprite + width * y;
+    const uint16_t* end = s + width;
+    // From a sprite pixel to its pixel in the picture, in bytes.
+    const int32_t shift = static_cast<int32_t>(reinterpret_cast<uintptr_t>(fb + kPitch * y) -
+                                               reinterpret_cast<uintptr_t>(s));
+    const uint16_t* run;
+    uint32_t n;
+    asm volatile(
+        "1:\n\t"
+        "movl %[end], %%ecx\n\t"
+        "subl %%edi, %%ecx\n\t"
+        "shrl $1, %%ecx\n\t"
+        "jz 3f\n\t"
+        "repe scasw\n\t"  // ZF: the row ended on a zero
+        "je 3f\n\t"
+        "leal -2(%%edi), %%esi\n\t"
+        "repne scasw\n\t"  // ZF: stopped after the zero that ends the run
+        "jne 2f\n\t"
+        "subl $2, %%edi\n\t"
+        "2:\n\t"
+        "movl %%edi, %%ecx\n\t"
+        "subl %%esi, %%ecx\n\t"
+        "shrl $1, %%ecx\n\t"
+        "leal (%%esi,%[shift]), %%edi\n\t"
+        "rep movsw\n\t"
+        "movl %%esi, %%edi\n\t"
+        "jmp 1b\n\t"
+        "3:"
+        : "+D"(s), "=&S"(run), "=&c"(n)
+        : "a"(0), [end] "r"(end), [shift] "r"(shift)
+        : "cc", "memory");
+  }
+}
+#endif
+
 #if HORIZON_FORMS_X86_64
 // With AVX-512: 32 sprite pixels to a vector, their nonzero ones as a mask
 // and a masked store of them; the picture is not read. A row's tail by
@@ -86,10 +130,13 @@ HORIZON_TARGET_WIDE void OverlayWide(const uint16_t* sprite, int width, int heig
 }  // namespace fast
 
 namespace {
-// The lanes where the compiler has vectors, the pairs without (the i486).
+// The lanes where the compiler has vectors, the runs or the pairs without (the i486).
 constexpr framework::Form<OverlayLoop> kOverlayForms[] = {
     {"reference", framework::Tier::Reference, reference::Overlay},
     {"lanes", framework::Tier::Portable, fast::OverlayLanes},
+#if HORIZON_FORMS_I386
+    {"runs, i486 assembly", framework::Tier::I386, fast::OverlayRunsI386},
+#endif
     {"pairs", framework::Tier::I386, fast::OverlayPairs},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::OverlayWide},

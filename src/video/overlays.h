@@ -27,6 +27,10 @@ namespace fast {
 void OverlayLanes(const uint16_t* sprite, int width, int height, int left, int top);
 // Two sprite pixels per read; stores only the nonzero ones (no vectors).
 void OverlayPairs(const uint16_t* sprite, int width, int height, int left, int top);
+#if HORIZON_FORMS_I386
+// Each row's opaque runs found by string scans and copied whole (i486).
+void OverlayRunsI386(const uint16_t* sprite, int width, int height, int left, int top);
+#endif
 #if HORIZON_FORMS_X86_64
 // Masked stores of the nonzero sprite pixels, 32 at a time.
 void OverlayWide(const uint16_t* sprite, int width, int height, int left, int top);
