@@ -62,3 +62,27 @@ endforeach()
 horizon_take_native_data(${HORIZON_WEB_OUT}/data web_data)
 list(APPEND HORIZON_WEB_COPIES ${web_data})
 add_custom_target(horizon-web-files ALL DEPENDS ${HORIZON_WEB_COPIES})
+
+# --- the loops' tests on node (HORIZON_TESTS; preset "web-tests"): every
+# form this build runs, the Wasm ones among them, against its reference ---
+if(HORIZON_TESTS)
+  # Debian's GoogleTest sources, built here for wasm32 (no threads).
+  set(gtest_disable_pthreads ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+  file(GLOB HORIZON_SUPPORT_SOURCES CONFIGURE_DEPENDS support/*.cpp)
+  add_library(horizon_support STATIC ${HORIZON_SUPPORT_SOURCES})
+  target_include_directories(horizon_support PUBLIC ${CMAKE_SOURCE_DIR})
+  target_compile_options(horizon_support PRIVATE ${HORIZON_WARNINGS} -fno-rtti -msimd128)
+  target_link_libraries(horizon_support PUBLIC horizon_core)
+  # The tests of the loops that have forms, and of the parts around them.
+  set(HORIZON_WEB_TESTS crc32 depth_glow flower_tunnel layers overlays polar_maps rasteriser relief textures
+    title_tunnel transitions stacked_twin word_tunnel)
+  list(TRANSFORM HORIZON_WEB_TESTS REPLACE "(.+)" "tests/\\1_test.cpp")
+  add_executable(horizon_web_tests ${HORIZON_WEB_TESTS})
+  target_include_directories(horizon_web_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_options(horizon_web_tests PRIVATE -msimd128)
+  target_link_libraries(horizon_web_tests PRIVATE horizon_host_common horizon_support GTest::gtest GTest::gtest_main)
+  target_link_options(horizon_web_tests PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
+    -sWASM_ASYNC_COMPILATION=0)
+  set_target_properties(horizon_web_tests PROPERTIES OUTPUT_NAME horizon_tests RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+endif()

@@ -12,11 +12,14 @@
 //              assembly exists in 32-bit x86 builds only (HORIZON_FORMS_I386)
 //   Avx2       x86-64 with AVX2                      } present in x86-64
 //   Wide       x86-64 with AVX-512 F, BW, VL, VBMI   } builds only (HORIZON_FORMS_X86_64)
+//   Wasm       wasm32 with its 128-bit vector unit (simd128), in its own
+//              instructions: texel reads straight into lanes, 16-entry byte
+//              tables; present in those builds only (HORIZON_FORMS_WASM)
 // The chosen form is the reference in a reference build; otherwise the first
 // listed of the first tier in this build's order that this CPU runs: I386,
-// Portable on 32-bit x86; Wide, Avx2, Portable on x86-64; Portable
-// elsewhere. Where no tier needs the CPU asked (every build but x86-64) the
-// choice is made while compiling.
+// Portable on 32-bit x86; Wide, Avx2, Portable on x86-64; Wasm, Portable on
+// wasm32 with simd128; Portable elsewhere. Where no tier needs the CPU asked
+// (every build but x86-64) the choice is made while compiling.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -39,6 +42,13 @@
 #define HORIZON_FORMS_X86_64 0
 #endif
 
+#if defined(__wasm_simd128__)
+#define HORIZON_FORMS_WASM 1
+#include <wasm_simd128.h>
+#else
+#define HORIZON_FORMS_WASM 0
+#endif
+
 namespace framework {
 
 // Whether the compiler has vector lanes to give plain loops their width: all
@@ -50,7 +60,7 @@ inline constexpr bool kVectorLanes = false;
 inline constexpr bool kVectorLanes = true;
 #endif
 
-enum class Tier : uint8_t { Reference, Portable, I386, Avx2, Wide };
+enum class Tier : uint8_t { Reference, Portable, I386, Avx2, Wide, Wasm };
 
 constexpr const char* TierName(Tier tier) {
   switch (tier) {
@@ -59,6 +69,7 @@ constexpr const char* TierName(Tier tier) {
     case Tier::I386: return "I386";
     case Tier::Avx2: return "Avx2";
     case Tier::Wide: return "Wide";
+    case Tier::Wasm: return "Wasm";
   }
   return "?";
 }
@@ -90,6 +101,8 @@ constexpr bool Runs(Tier tier) {
 #else
       return false;
 #endif
+    case Tier::Wasm:
+      return HORIZON_FORMS_WASM;
   }
   return false;
 }
@@ -125,6 +138,8 @@ constexpr Fn* Chosen(Forms<Fn> forms) {
 #else
 #if defined(__i386__)
   const Tier preferred[] = {Tier::I386, Tier::Portable};
+#elif HORIZON_FORMS_WASM
+  const Tier preferred[] = {Tier::Wasm, Tier::Portable};
 #else
   const Tier preferred[] = {Tier::Wide, Tier::Avx2, Tier::Portable};
 #endif
