@@ -219,7 +219,8 @@ void DrawTitleTunnelStrips(uint16_t* fb) {
 // The strips lean on the compiler's 16-byte lanes for the saturating add;
 // without a vector unit (the i486 of the DOS program) the sums cost least
 // (the pairs, which need no tables, half again as many instructions).
-// AVX-512 with byte permutes takes the warps 32 pixels at a time.
+// AVX-512 with byte permutes takes the warps 32 pixels at a time; wasm's
+// simd128 reads the texels straight into its lanes.
 constexpr framework::Form<TitleTunnelLoop> kTitleTunnelForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawTitleTunnel},
     {"strips", framework::Tier::Portable, DrawTitleTunnelStrips},
@@ -233,6 +234,9 @@ constexpr framework::Form<TitleTunnelLoop> kTitleTunnelForms[] = {
     {"pairs", framework::Tier::I386, DrawTitleTunnelPairs},
 #if HORIZON_FORMS_X86_64
     {"strips, AVX-512", framework::Tier::Wide, DrawTitleTunnelWide},
+#endif
+#if HORIZON_FORMS_WASM
+    {"strips, wasm simd128", framework::Tier::Wasm, DrawTitleTunnelWasm},
 #endif
 };
 

@@ -98,6 +98,10 @@ void DrawTitleTunnelSumsI386(uint16_t* fb);
 // The strips 32 pixels to a vector, with AVX-512.
 void DrawTitleTunnelWide(uint16_t* fb);
 #endif
+#if HORIZON_FORMS_WASM
+// The strips eight pixels to a vector, with wasm's simd128.
+void DrawTitleTunnelWasm(uint16_t* fb);
+#endif
 // Row by row from a row pointer into the table, one entry per 32-bit read
 // and a store per pixel.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,

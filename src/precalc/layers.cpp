@@ -669,6 +669,9 @@ constexpr framework::Form<LayerLoop> kLayerForms[] = {
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::DrawLayersWide},
 #endif
+#if HORIZON_FORMS_WASM
+    {"wasm simd128", framework::Tier::Wasm, fast::DrawLayersWasm},
+#endif
 };
 constexpr framework::Form<InsetLoop> kInsetForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawInset},

@@ -101,6 +101,11 @@ void DrawLayersPairsI386(const LayerStack& s);
 #if HORIZON_FORMS_X86_64
 void DrawLayersWide(const LayerStack& s);
 #endif
+#if HORIZON_FORMS_WASM
+// wasm's simd128: the strips' order in blocks of rows, the texel addresses
+// worked out eight lanes at a time, the texels read straight into lanes.
+void DrawLayersWasm(const LayerStack& s);
+#endif
 // Copies back only the rows the inset changed.
 void DrawInset();
 
