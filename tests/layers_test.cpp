@@ -7,6 +7,7 @@
 #include <random>
 #include <vector>
 
+#include "precalc/layer_sums.h"
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
 #include "precalc_fixture.h"
@@ -366,6 +367,40 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
     ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
         << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
+}
+
+// The marble layers added from the sum tables (the forms that have them)
+// against the reference, over noisy textures, maps and pictures; a texture
+// the tables were not made from, and no tables, as the pairs draw them.
+TEST_F(LayerTest, EveryFormAddsTheMarblesFromTheirSumsAsTheReference) {
+  Noise(arena().LargeTunnelMap, 2 * kMapEntries, 51);
+  Noise(arena().MarbleTexture, 65536, 52);
+  Noise(arena().TealMarbleTexture, 65536, 53);
+  std::vector<uint16_t> other(65536);
+  Noise(other.data(), other.size(), 54);
+  std::vector<uint32_t> tables(kLayerSumTableBytes / 4);
+  UseLayerSumTables(tables.data());
+  struct Case { uint8_t u, v; int x, y; const uint16_t* texture; bool tables; };
+  const Case cases[] = {{0, 0, 0, 0, arena().MarbleTexture, true},      {255, 255, 160, 200, arena().TealMarbleTexture, true},
+                        {13, 250, 85, 100, arena().MarbleTexture, true}, {128, 1, 7, 3, other.data(), true},
+                        {77, 9, 30, 150, arena().MarbleTexture, false}};
+  for (const Case& c : cases) {
+    UseLayerSumTables(c.tables ? tables.data() : nullptr);
+    PhaseU = c.u;
+    PhaseV = c.v;
+    const uint16_t* map = arena().LargeTunnelMap + 640 * c.y + 2 * c.x;
+    Noise(arena().FrameBuffer, 76800, 55);
+    reference::ScrolledLayer(map, c.texture);
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    formtest::ForEachForm(LayerForms(), [&](LayerLoop* draw) {
+      Noise(arena().FrameBuffer, 76800, 55);
+      draw({.addedMap = map, .addedTexture = c.texture});
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
+          << "phases " << +c.u << "," << +c.v << " window " << c.x << "," << c.y;
+    });
+    if (HasFatalFailure()) break;
+  }
+  UseLayerSumTables(nullptr);
 }
 
 // The inset at offsets inside, across and outside the picture and the

@@ -18,6 +18,7 @@
 #include "parts/torus_flight.h"
 #include "parts/tunnel_cycle.h"
 #include "parts/tunnel_parts.h"
+#include "precalc/layer_sums.h"
 #include "precalc/layers.h"
 #include "precalc/text.h"
 #include "engine3d/torus.h"
@@ -161,6 +162,9 @@ void PrecalcForFrames() {
   parts::BuildLightMap(gBall);
   parts::BuildDissolveMap();
   parts::BuildFlowerTable();
+  // The marble layers' sum tables, as HORIZON.EXE gives them after the precalculation.
+  static uint32_t layerSums[precalc::kLayerSumTableBytes / 4];
+  precalc::UseLayerSumTables(layerSums);
 }
 
 // The items that are not a part of the show, or a part in another setting.

@@ -13,6 +13,7 @@
 #include "framework/work_arena.h"
 #include "music/music.h"
 #include "parts/relief_light.h"
+#include "precalc/layer_sums.h"
 #include "video/present.h"
 
 namespace {
@@ -106,6 +107,9 @@ void OnPrecalcDone() {
   if (gLogFile >= 0 && dos::Allocate(framework::kCrc32WideTableBytes, linear))
     framework::UseCrc32WideTables(dos::LinearPtr(linear));
   if (dos::Allocate(parts::kReliefSumTableBytes, linear)) parts::UseReliefSumTables(dos::LinearPtr(linear));
+  // The marble layers' sum tables (the flower's and the torus flight's
+  // added layers in half the instructions).
+  if (dos::Allocate(precalc::kLayerSumTableBytes, linear)) precalc::UseLayerSumTables(dos::LinearPtr(linear));
   if (!gOptions.arena) return;
   const int h = dos::CreateFile(gOptions.arena);
   gArenaFailed = h < 0 || dos::WriteFile(h, framework::gArena.base, framework::kWorkArenaBytes) !=

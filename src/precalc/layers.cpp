@@ -5,6 +5,7 @@
 #include "framework/forms.h"
 #include "framework/work_arena.h"
 #include "framework/lanes512.h"
+#include "precalc/layer_sums.h"
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
 
@@ -585,6 +586,18 @@ struct PairsI386 {
   }
 };
 #endif
+// The scrolled layer over the picture from the sum tables where they are
+// laid out for its texture; every other layer, and that one without them, as
+// the pairs draw it.
+template <class Otherwise, bool (*kAddScrolled)(const LayerStack&)>
+struct Sums {
+  template <StackBase kBase, bool kAdd, bool kMix>
+  static void Draw(const LayerStack& s) {
+    if constexpr (kBase == StackBase::Picture && kAdd && !kMix)
+      if (kAddScrolled(s)) return;
+    Otherwise::template Draw<kBase, kAdd, kMix>(s);
+  }
+};
 #if HORIZON_FORMS_X86_64
 struct Wide {
   template <StackBase kBase, bool kAdd, bool kMix>
@@ -613,8 +626,10 @@ void DrawLayers(const LayerStack& s) {
 
 void DrawLayersStrips(const LayerStack& s) { DrawLayers<Strips>(s); }
 void DrawLayersPairs(const LayerStack& s) { DrawLayers<Pairs>(s); }
+void DrawLayersSums(const LayerStack& s) { DrawLayers<Sums<Pairs, sums::AddScrolledLayer>>(s); }
 #if HORIZON_FORMS_I386
 void DrawLayersPairsI386(const LayerStack& s) { DrawLayers<PairsI386>(s); }
+void DrawLayersSumsI386(const LayerStack& s) { DrawLayers<Sums<PairsI386, sums::AddScrolledLayerI386>>(s); }
 #endif
 #if HORIZON_FORMS_X86_64
 void DrawLayersWide(const LayerStack& s) { DrawLayers<Wide>(s); }
@@ -663,9 +678,11 @@ constexpr framework::Form<LayerLoop> kLayerForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawLayers},
     {"strips", framework::Tier::Portable, fast::DrawLayersStrips},
 #if HORIZON_FORMS_I386
+    {"sums, i486 assembly", framework::Tier::I386, fast::DrawLayersSumsI386},
     {"pairs, i486 assembly", framework::Tier::I386, fast::DrawLayersPairsI386},
 #endif
     {"pairs", framework::Tier::I386, fast::DrawLayersPairs},
+    {"sums", framework::Tier::I386, fast::DrawLayersSums},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::DrawLayersWide},
 #endif

@@ -94,9 +94,14 @@ namespace fast {
 // then the combine.
 void DrawLayersStrips(const LayerStack& s);
 void DrawLayersPairs(const LayerStack& s);
+// The pairs with the scrolled layer over the picture from the sum tables
+// (precalc/layer_sums.h) where they are laid out for its texture.
+void DrawLayersSums(const LayerStack& s);
 #if HORIZON_FORMS_I386
 // The pairs with the scrolled layer over the picture in i486 assembly.
 void DrawLayersPairsI386(const LayerStack& s);
+// The same with the sums' loop in i486 assembly.
+void DrawLayersSumsI386(const LayerStack& s);
 #endif
 #if HORIZON_FORMS_X86_64
 void DrawLayersWide(const LayerStack& s);

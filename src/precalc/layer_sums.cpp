@@ -1,0 +1,128 @@
+#include "precalc/layer_sums.h"
+
+#include <cstring>
+
+#include "framework/work_arena.h"
+
+namespace precalc {
+namespace {
+
+constexpr int kWidth = 320;
+constexpr int kHeight = 200;
+constexpr int kMapWidth = 640;
+constexpr uint32_t kTexels = 65536;
+constexpr uint32_t kClampEntries = 1u << 19;  // blue 6 bits, green 7, red 6
+
+// The tables' layout in their memory: the clamp table first, so that the
+// i486 loop's base register reaches it with no offset.
+constexpr uint32_t kClamp = 0;
+constexpr uint32_t kPixelSums = kClamp + 2 * kClampEntries;
+constexpr uint32_t kMarbleSums = kPixelSums + 4 * kTexels;
+constexpr uint32_t kTealSums = kMarbleSums + 4 * kTexels;
+static_assert(kTealSums + 4 * kTexels == kLayerSumTableBytes);
+
+uint8_t* gTables = nullptr;
+const uint16_t* gMarble = nullptr;  // the textures the sums were made from
+const uint16_t* gTeal = nullptr;
+
+constexpr uint32_t Spread(uint32_t pixel) {
+  return (pixel & 31u) | ((pixel >> 5) & 63u) << 6 | (pixel >> 11) << 13;
+}
+
+void FillClamp(uint16_t* clamp) {
+  for (uint32_t r = 0; r < 64; ++r)
+    for (uint32_t g = 0; g < 128; ++g) {
+      uint16_t* row = clamp + (r << 13 | g << 6);
+      const uint32_t top = (r < 31 ? r : 31) << 11 | (g < 63 ? g : 63) << 5;
+      for (uint32_t b = 0; b < 64; ++b) row[b] = static_cast<uint16_t>(top | (b < 31 ? b : 31));
+    }
+}
+
+// The spread texels of s's texture, or null.
+const uint32_t* TextureSums(const LayerStack& s) {
+  if (!gTables) return nullptr;
+  if (s.addedTexture == gMarble) return reinterpret_cast<const uint32_t*>(gTables + kMarbleSums);
+  if (s.addedTexture == gTeal) return reinterpret_cast<const uint32_t*>(gTables + kTealSums);
+  return nullptr;
+}
+
+uint16_t PhaseWord() { return static_cast<uint16_t>(PhaseV << 8 | PhaseU); }
+
+}  // namespace
+
+void UseLayerSumTables(void* memory) {
+  gTables = static_cast<uint8_t*>(memory);
+  if (!gTables) return;
+  const framework::WorkArena& a = framework::gArena;
+  gMarble = a.MarbleTexture;
+  gTeal = a.TealMarbleTexture;
+  FillClamp(reinterpret_cast<uint16_t*>(gTables + kClamp));
+  uint32_t* pixels = reinterpret_cast<uint32_t*>(gTables + kPixelSums);
+  uint32_t* marble = reinterpret_cast<uint32_t*>(gTables + kMarbleSums);
+  uint32_t* teal = reinterpret_cast<uint32_t*>(gTables + kTealSums);
+  for (uint32_t t = 0; t < kTexels; ++t) {
+    pixels[t] = Spread(t);
+    marble[t] = Spread(gMarble[t]);
+    teal[t] = Spread(gTeal[t]);
+  }
+}
+
+namespace sums {
+
+bool AddScrolledLayer(const LayerStack& s) {
+  const uint32_t* texels = TextureSums(s);
+  if (!texels) return false;
+  const uint16_t* clamp = reinterpret_cast<const uint16_t*>(gTables + kClamp);
+  const uint32_t* pixels = reinterpret_cast<const uint32_t*>(gTables + kPixelSums);
+  const uint16_t phase = PhaseWord();
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  const uint16_t* map = s.addedMap;
+  for (int r = 0; r < kHeight; ++r, fb += kWidth, map += kMapWidth)
+    for (int c = 0; c < kWidth; ++c) fb[c] = clamp[texels[static_cast<uint16_t>(map[c] + phase)] + pixels[fb[c]]];
+  return true;
+}
+
+#if HORIZON_FORMS_I386
+// Eight pixels a pass. Six registers: the picture's pointer, the map row
+// less the picture row (640 bytes more each row), the texture's sums, the
+// tables' base (the clamp table there, the pixels' sums at a fixed offset),
+// and two for the sum; the phase word, the row's end and the picture's in
+// memory.
+bool AddScrolledLayerI386(const LayerStack& s) {
+  const uint32_t* texels = TextureSums(s);
+  if (!texels) return false;
+  uint8_t* p = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer);
+  const uint8_t* const end = p + 2 * kWidth * kHeight;
+  const uint8_t* rowEnd = p + 2 * kWidth;
+  intptr_t mapLessPicture = reinterpret_cast<const uint8_t*>(s.addedMap) - p;
+  const uint32_t phase = PhaseWord();
+  uint32_t x, y;
+#define HORIZON_SUMS_PIXEL(k)                                 \
+  "movl %[phase], %[x]\n\t"                                   \
+  "addw " #k "(%[map],%[p]), %w[x]\n\t"                       \
+  "movl (%[tex],%[x],4), %[x]\n\t"                            \
+  "movzwl " #k "(%[p]), %[y]\n\t"                             \
+  "addl %c[pixels](%[t],%[y],4), %[x]\n\t"                    \
+  "movw (%[t],%[x],2), %w[x]\n\t"                             \
+  "movw %w[x], " #k "(%[p])\n\t"
+  asm volatile(
+      "1:\n\t"
+      HORIZON_SUMS_PIXEL(0) HORIZON_SUMS_PIXEL(2) HORIZON_SUMS_PIXEL(4) HORIZON_SUMS_PIXEL(6)
+      HORIZON_SUMS_PIXEL(8) HORIZON_SUMS_PIXEL(10) HORIZON_SUMS_PIXEL(12) HORIZON_SUMS_PIXEL(14)
+      "addl $16, %[p]\n\t"
+      "cmpl %[rowEnd], %[p]\n\t"
+      "jne 1b\n\t"
+      "addl $640, %[map]\n\t"
+      "addl $640, %[rowEnd]\n\t"
+      "cmpl %[end], %[p]\n\t"
+      "jne 1b"
+      : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
+      : [tex] "r"(texels), [t] "r"(gTables), [pixels] "i"(kPixelSums), [phase] "m"(phase), [end] "m"(end)
+      : "cc", "memory");
+#undef HORIZON_SUMS_PIXEL
+  return true;
+}
+#endif
+
+}  // namespace sums
+}  // namespace precalc

@@ -1,0 +1,37 @@
+// The scrolled layer added over the picture from sum tables, for CPUs
+// without a vector unit (the DOS program). The marble textures are kept
+// spread out on 32 bits, their fields apart with a free bit above each
+// (blue bits 0-4, green 6-11, red 13-17), as is every pixel value in a table
+// of 65536: one add sums a texel and a pixel without carrying across fields,
+// and one read of a clamp table of 2^19 entries gives the saturated pixel.
+// Per pixel a map entry, the texel's sum, the pixel's sum, the add, the
+// clamp; the saturating add alone took eight and a half instructions.
+#pragma once
+#include <cstdint>
+
+#include "framework/forms.h"
+#include "precalc/layers.h"
+
+namespace precalc {
+
+// Bytes the sum tables take: the clamp table (2^19 entries of 16 bits),
+// every pixel value spread, MarbleTexture and TealMarbleTexture spread.
+inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 3 * 4 * 65536;
+
+// Lays the sum tables out in `memory` (kLayerSumTableBytes, 4-byte aligned)
+// from MarbleTexture and TealMarbleTexture as they are now (the
+// precalculation makes them; nothing changes them later), for the sums forms
+// from now on; null goes back to none.
+void UseLayerSumTables(void* memory);
+
+namespace sums {
+// The scrolled layer s.addedMap / s.addedTexture added over the picture from
+// the sum tables; false (nothing drawn) when there are none or the texture
+// is not one of the two spread.
+bool AddScrolledLayer(const LayerStack& s);
+#if HORIZON_FORMS_I386
+bool AddScrolledLayerI386(const LayerStack& s);  // the same in i486 assembly
+#endif
+}  // namespace sums
+
+}  // namespace precalc
