@@ -6,6 +6,7 @@
 #include "demo/demo_main.h"
 #include "parts/dissolve_map.h"
 #include "parts/flower_table.h"
+#include "precalc/layers.h"
 
 namespace support {
 
@@ -22,6 +23,8 @@ ArenaBlock::~ArenaBlock() {
 }
 
 framework::WorkArena& ArenaBlock::Use(uint32_t linear) {
+  // Copies of another arena's textures (or of this one's before) are not this arena's.
+  precalc::UseLayerCopies(nullptr);
   framework::gArena = framework::LayOutWorkArena(data_, linear);
   return framework::gArena;
 }

@@ -32,6 +32,7 @@ class LayerTest : public precalc_test::ArenaTest {
     InsetOffset = 0;
   }
   void TearDown() override {
+    UseLayerCopies(nullptr);
     PhaseU = 0;
     PhaseV = 0;
     ViewX = 10;
@@ -350,23 +351,46 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
     }
   }
   // Stacks of layers at three windows of the tunnel map, drawn in one pass.
+  auto window = [&] { return tunnel + 640 * static_cast<int>(rng() % 201) + 2 * static_cast<int>(rng() % 161); };
+  auto expectStack = [&](const LayerStack& stack, uint32_t seed) {
+    Noise(arena().FrameBuffer, 76800, seed);
+    reference::DrawLayers(stack);
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    Noise(arena().FrameBuffer, 76800, seed);
+    draw(stack);
+    return std::equal(want.begin(), want.end(), arena().FrameBuffer);
+  };
   for (int i = 0; i < 6; ++i) {
     PhaseU = static_cast<uint8_t>(rng());
     PhaseV = static_cast<uint8_t>(rng());
-    auto window = [&] { return tunnel + 640 * static_cast<int>(rng() % 201) + 2 * static_cast<int>(rng() % 161); };
     std::vector<uint16_t> added(65536), mixed(65536);
     Noise(added.data(), added.size(), 27 + i);
     Noise(mixed.data(), mixed.size(), 37 + i);
     LayerStack stack{window(), texture.data(), window(), added.data(), i % 2 ? window() : nullptr, mixed.data()};
     if (i == 0) stack.mixedMap = stack.addedMap = stack.drawnMap;  // all three at one window
-    Noise(arena().FrameBuffer, 76800, 28);
-    reference::DrawLayers(stack);
-    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
-    Noise(arena().FrameBuffer, 76800, 28);
-    draw(stack);
-    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
-        << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
+    ASSERT_TRUE(expectStack(stack, 28)) << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
+  // The twin and stacked tunnels' stacks over the arena's textures once
+  // their copies are made; a mixed texture without a copy, and a drawn
+  // texture with one of the added layer's.
+  framework::WorkArena& a = arena();
+  uint16_t* const textures[] = {a.MarbleTexture, a.TealMarbleTexture, a.NebulaTexture, a.MixTexture};
+  for (int k = 0; k < 4; ++k) Noise(textures[k], 65536, 51 + k);
+  std::vector<uint8_t> copies(kLayerCopiesBytes);
+  UseLayerCopies(copies.data());
+  struct Copied { const uint16_t *drawn, *added, *mixed; };
+  const Copied copied[] = {{a.TealMarbleTexture, a.NebulaTexture, nullptr},
+                           {a.MarbleTexture, a.NebulaTexture, a.MixTexture},
+                           {a.MarbleTexture, a.NebulaTexture, texture.data()},
+                           {a.NebulaTexture, a.TealMarbleTexture, a.MixTexture}};
+  for (int i = 0; i < 8; ++i) {
+    const Copied& c = copied[i % 4];
+    PhaseU = static_cast<uint8_t>(rng());
+    PhaseV = static_cast<uint8_t>(rng());
+    const LayerStack stack{window(), c.drawn, window(), c.added, c.mixed ? window() : nullptr, c.mixed};
+    ASSERT_TRUE(expectStack(stack, 58)) << "copied stack " << i << " phases " << +PhaseU << "," << +PhaseV;
+  }
+  UseLayerCopies(nullptr);
 }
 
 // The marble layers added from the sum tables (the forms that have them)

@@ -165,6 +165,9 @@ void PrecalcForFrames() {
   // The marble layers' sum tables, as HORIZON.EXE gives them after the precalculation.
   static uint32_t layerSums[precalc::kLayerSumTableBytes / 4];
   precalc::UseLayerSumTables(layerSums);
+  // The twin and stacked tunnels' copies, as HORIZON.EXE makes them after the precalculation.
+  static uint8_t copies[precalc::kLayerCopiesBytes];
+  precalc::UseLayerCopies(copies);
 }
 
 // The items that are not a part of the show, or a part in another setting.

@@ -9,6 +9,7 @@
 #include "music/music.h"
 #include "pc/pc.h"
 #include "pc/pc_services.h"
+#include "precalc/layers.h"
 #include "engine3d/scene.h"
 #include "video/present.h"
 #include "video/vesa.h"
@@ -70,6 +71,7 @@ void ResetProgram() {
   ResetProgressBar();
   video::ResetVesa();
   music::ResetPlayer();
+  precalc::UseLayerCopies(nullptr);
 }
 
 void DemoMain() {
@@ -99,6 +101,11 @@ void DemoMain() {
     ProgressTick();
   }
   if (AfterPrecalc) AfterPrecalc();
+  // The layer loops' copies of the finished textures, where the memory allows.
+  if (precalc::kLayerCopiesForms) {
+    uint32_t copies = 0;
+    if (pc::Allocate(precalc::kLayerCopiesBytes, &copies)) precalc::UseLayerCopies(pc::Ptr(copies));
+  }
 
   const uint32_t port = music::DetectGus(pc::EnvironmentAddress());
   if (port == 0) {
