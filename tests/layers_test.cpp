@@ -393,34 +393,44 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
   UseLayerCopies(nullptr);
 }
 
-// The marble layers added from the sum tables (the forms that have them)
-// against the reference, over noisy textures, maps and pictures; a texture
-// the tables were not made from, and no tables, as the pairs draw them.
-TEST_F(LayerTest, EveryFormAddsTheMarblesFromTheirSumsAsTheReference) {
+// The layers drawn from the sum tables (the forms that have them) against
+// the reference, over noisy textures, maps and pictures: the marbles added,
+// MixTexture mixed with itself; a texture the tables were not made from, and
+// no tables, as the pairs draw them.
+TEST_F(LayerTest, EveryFormDrawsFromTheLayerTablesAsTheReference) {
   Noise(arena().LargeTunnelMap, 2 * kMapEntries, 51);
   Noise(arena().MarbleTexture, 65536, 52);
   Noise(arena().TealMarbleTexture, 65536, 53);
+  Noise(arena().MixTexture, 65536, 56);
   std::vector<uint16_t> other(65536);
   Noise(other.data(), other.size(), 54);
   std::vector<uint32_t> tables(kLayerSumTableBytes / 4);
+  struct Case { bool halved; uint8_t u, v; int x, y; const uint16_t* texture; bool tables; };
+  const Case cases[] = {{false, 0, 0, 0, 0, arena().MarbleTexture, true},
+                        {false, 255, 255, 160, 200, arena().TealMarbleTexture, true},
+                        {false, 13, 250, 85, 100, arena().MarbleTexture, true},
+                        {false, 128, 1, 7, 3, other.data(), true},
+                        {false, 77, 9, 30, 150, arena().MarbleTexture, false},
+                        {true, 0, 0, 0, 0, arena().MixTexture, true},
+                        {true, 201, 77, 160, 200, arena().MixTexture, true},
+                        {true, 5, 255, 33, 91, other.data(), true},
+                        {true, 90, 180, 85, 85, arena().MixTexture, false}};
   UseLayerSumTables(tables.data());
-  struct Case { uint8_t u, v; int x, y; const uint16_t* texture; bool tables; };
-  const Case cases[] = {{0, 0, 0, 0, arena().MarbleTexture, true},      {255, 255, 160, 200, arena().TealMarbleTexture, true},
-                        {13, 250, 85, 100, arena().MarbleTexture, true}, {128, 1, 7, 3, other.data(), true},
-                        {77, 9, 30, 150, arena().MarbleTexture, false}};
   for (const Case& c : cases) {
     UseLayerSumTables(c.tables ? tables.data() : nullptr);
     PhaseU = c.u;
     PhaseV = c.v;
     const uint16_t* map = arena().LargeTunnelMap + 640 * c.y + 2 * c.x;
+    const LayerStack layer = c.halved ? LayerStack{.drawnMap = map, .drawnTexture = c.texture, .halved = true}
+                                      : LayerStack{.addedMap = map, .addedTexture = c.texture};
     Noise(arena().FrameBuffer, 76800, 55);
-    reference::ScrolledLayer(map, c.texture);
+    reference::DrawLayers(layer);
     const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
     formtest::ForEachForm(LayerForms(), [&](LayerLoop* draw) {
       Noise(arena().FrameBuffer, 76800, 55);
-      draw({.addedMap = map, .addedTexture = c.texture});
+      draw(layer);
       ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer))
-          << "phases " << +c.u << "," << +c.v << " window " << c.x << "," << c.y;
+          << "halved " << c.halved << " phases " << +c.u << "," << +c.v << " window " << c.x << "," << c.y;
     });
     if (HasFatalFailure()) break;
   }

@@ -19,11 +19,13 @@ constexpr uint32_t kClamp = 0;
 constexpr uint32_t kPixelSums = kClamp + 2 * kClampEntries;
 constexpr uint32_t kMarbleSums = kPixelSums + 4 * kTexels;
 constexpr uint32_t kTealSums = kMarbleSums + 4 * kTexels;
-static_assert(kTealSums + 4 * kTexels == kLayerSumTableBytes);
+constexpr uint32_t kHalvedMix = kTealSums + 4 * kTexels;
+static_assert(kHalvedMix + 2 * kTexels == kLayerSumTableBytes);
 
 uint8_t* gTables = nullptr;
 const uint16_t* gMarble = nullptr;  // the textures the sums were made from
 const uint16_t* gTeal = nullptr;
+const uint16_t* gMix = nullptr;
 
 constexpr uint32_t Spread(uint32_t pixel) {
   return (pixel & 31u) | ((pixel >> 5) & 63u) << 6 | (pixel >> 11) << 13;
@@ -56,15 +58,23 @@ void UseLayerSumTables(void* memory) {
   const framework::WorkArena& a = framework::gArena;
   gMarble = a.MarbleTexture;
   gTeal = a.TealMarbleTexture;
+  gMix = a.MixTexture;
   FillClamp(reinterpret_cast<uint16_t*>(gTables + kClamp));
   uint32_t* pixels = reinterpret_cast<uint32_t*>(gTables + kPixelSums);
   uint32_t* marble = reinterpret_cast<uint32_t*>(gTables + kMarbleSums);
   uint32_t* teal = reinterpret_cast<uint32_t*>(gTables + kTealSums);
+  uint16_t* halved = reinterpret_cast<uint16_t*>(gTables + kHalvedMix);
   for (uint32_t t = 0; t < kTexels; ++t) {
     pixels[t] = Spread(t);
     marble[t] = Spread(gMarble[t]);
     teal[t] = Spread(gTeal[t]);
+    halved[t] = static_cast<uint16_t>(gMix[t] & 0xF7DEu);
   }
+}
+
+const uint16_t* HalvedTexels(const uint16_t* texture) {
+  if (!gTables || texture != gMix) return nullptr;
+  return reinterpret_cast<const uint16_t*>(gTables + kHalvedMix);
 }
 
 namespace sums {

@@ -15,14 +15,20 @@
 namespace precalc {
 
 // Bytes the sum tables take: the clamp table (2^19 entries of 16 bits),
-// every pixel value spread, MarbleTexture and TealMarbleTexture spread.
-inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 3 * 4 * 65536;
+// every pixel value spread, MarbleTexture and TealMarbleTexture spread; and
+// with them MixTexture with each field's lowest bit cleared (the word
+// tunnel's layer mixed with itself).
+inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 3 * 4 * 65536 + 2 * 65536;
 
 // Lays the sum tables out in `memory` (kLayerSumTableBytes, 4-byte aligned)
-// from MarbleTexture and TealMarbleTexture as they are now (the
-// precalculation makes them; nothing changes them later), for the sums forms
-// from now on; null goes back to none.
+// from MarbleTexture, TealMarbleTexture and MixTexture as they are now (the
+// precalculation makes them; nothing changes them later), for the forms that
+// use them from now on; null goes back to none.
 void UseLayerSumTables(void* memory);
+
+// `texture` AND 0xF7DE texel by texel where it is the MixTexture of the
+// tables, otherwise null.
+const uint16_t* HalvedTexels(const uint16_t* texture);
 
 namespace sums {
 // The scrolled layer s.addedMap / s.addedTexture added over the picture from

@@ -236,8 +236,7 @@ void AddScrolledPairsI386(const LayerStack& s) {
 }
 
 // The warps of a halved pass at fixed addresses: the row warp by the
-// column's byte offset, the column warp as a byte table of warped u for
-// xlat.
+// column's byte offset, the column warp as a byte table of warped u.
 struct HalvedWarp {
   uint16_t row[kWidth];
   uint8_t u[256];
@@ -245,48 +244,55 @@ struct HalvedWarp {
 HalvedWarp gHalvedWarp;
 
 // A warped layer mixed with itself (the word tunnel), two pixel pairs a
-// pass: 12 instructions a pair against the compiler's 22. A texel is the map
-// entry, the row warp added to its high byte, its low byte replaced by the
-// warped u by xlat (four cycles on a 486, one instruction in place of a
-// byte extension and a table read) and the texture read. Seven registers:
-// eax and ebx for xlat, the column byte offset counting up to zero, the ends
-// of the map row and the picture row, the texture, and the pair.
+// pass: 13 instructions a pair against the compiler's 22, 12 from the
+// texture halved beforehand (the layer tables'). A texel is the map entry,
+// the row warp added to its high byte, its low byte replaced by the warped
+// u from the byte table, and the texture read. (xlat would do the byte's
+// two instructions in one at the 486's same four cycles, but DOSBox takes
+// over two cycles for it.) Seven registers: eax for the index, ebx for u,
+// the column byte offset counting up to zero, the ends of the map row and
+// the picture row, the texture, and the pair.
 void DrawHalvedWarpedPairsI386(const LayerStack& s) {
   const WarpTables warp;
   std::memcpy(gHalvedWarp.row, warp.row, sizeof gHalvedWarp.row);
   for (uint32_t u = 0; u < 256; ++u) gHalvedWarp.u[u] = static_cast<uint8_t>(u + warp.column[u]);
+  const uint16_t* const halved = HalvedTexels(s.drawnTexture);
   uint8_t* fbEnd = reinterpret_cast<uint8_t*>(framework::gArena.FrameBuffer) + 2 * kWidth;
   const uint8_t* mapEnd = reinterpret_cast<const uint8_t*>(s.drawnMap) + 2 * kWidth;
-  // The pair of the entries at byte offsets k and k + 2 before the ends.
-#define HORIZON_HALVED_PAIR(k)                                \
-  "movzwl " #k "+2(%[map],%[i]), %%eax\n\t"                  \
-  "addw %c[row]+%c[rowBytes]+" #k "+2(%[i]), %%ax\n\t"       \
-  "xlatb\n\t"                                               \
-  "movzwl (%[tex],%%eax,2), %[pair]\n\t"                     \
+  // The pair of the entries at byte offsets k and k + 2 before the ends,
+  // ANDed with mask (an asm line or none).
+#define HORIZON_HALVED_TEXEL(k, load, pair)                   \
+  "movzwl " k "(%[map],%[i]), %%eax\n\t"                     \
+  "addw %c[row]+%c[rowBytes]+" k "(%[i]), %%ax\n\t"          \
+  "movzbl %%al, %%ebx\n\t"                                   \
+  "movb %c[u](%%ebx), %%al\n\t"                              \
+  load " (%[tex],%%eax,2), " pair "\n\t"
+#define HORIZON_HALVED_PAIR(k, mask)                          \
+  HORIZON_HALVED_TEXEL(#k "+2", "movzwl", "%[pair]")          \
   "shll $16, %[pair]\n\t"                                   \
-  "movzwl " #k "(%[map],%[i]), %%eax\n\t"                    \
-  "addw %c[row]+%c[rowBytes]+" #k "(%[i]), %%ax\n\t"         \
-  "xlatb\n\t"                                               \
-  "movw (%[tex],%%eax,2), %w[pair]\n\t"                      \
-  "andl $0xF7DEF7DE, %[pair]\n\t"                           \
+  HORIZON_HALVED_TEXEL(#k, "movw", "%w[pair]")                \
+  mask                                                        \
   "movl %[pair], " #k "(%[fb],%[i])\n\t"
+#define HORIZON_HALVED_ROW(mask)                                                                \
+  asm volatile("1:\n\t" HORIZON_HALVED_PAIR(0, mask) HORIZON_HALVED_PAIR(4, mask)               \
+               "addl $8, %[i]\n\t"                                                             \
+               "jnz 1b"                                                                         \
+               : [i] "+r"(i), [x] "=&a"(x), [b] "=&b"(b), [pair] "=&r"(pair)                   \
+               : [map] "r"(mapEnd), [fb] "r"(fbEnd), [tex] "r"(texture), [u] "i"(gHalvedWarp.u), \
+                 [row] "i"(gHalvedWarp.row), [rowBytes] "i"(2 * kWidth)                         \
+               : "cc", "memory")
+  const uint16_t* const texture = halved ? halved : s.drawnTexture;
   for (int r = 0; r < kHeight; ++r) {
     int32_t i = -2 * kWidth;
-    uint32_t x, pair;
-    asm volatile(
-        "1:\n\t"
-        HORIZON_HALVED_PAIR(0)
-        HORIZON_HALVED_PAIR(4)
-        "addl $8, %[i]\n\t"
-        "jnz 1b"
-        : [i] "+r"(i), [x] "=&a"(x), [pair] "=&r"(pair)
-        : "b"(gHalvedWarp.u), [map] "r"(mapEnd), [fb] "r"(fbEnd), [tex] "r"(s.drawnTexture),
-          [row] "i"(gHalvedWarp.row), [rowBytes] "i"(2 * kWidth)
-        : "cc", "memory");
+    uint32_t x, b, pair;
+    if (halved) HORIZON_HALVED_ROW("");
+    else HORIZON_HALVED_ROW("andl $0xF7DEF7DE, %[pair]\n\t");
     fbEnd += 2 * kWidth;
     mapEnd += 2 * kMapWidth;
   }
+#undef HORIZON_HALVED_ROW
 #undef HORIZON_HALVED_PAIR
+#undef HORIZON_HALVED_TEXEL
 }
 
 // The warps of a pass for the loops in assembly, at fixed addresses: the
