@@ -280,9 +280,22 @@ void RowsUsing(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint1
 // where both sides start as one point (a half's top corner) the first row
 // is the same whichever side is taken.
 int SideOrder(const EdgeSide& a, const EdgeSide& b, int32_t stepA, int32_t stepB, int32_t n) {
-  const int64_t k = n - 1;
-  const int64_t lastA = a.x + k * stepA, lastB = b.x + k * stepB;
-  if (lastA != static_cast<int32_t>(lastA) || lastB != static_cast<int32_t>(lastB)) return -1;
+  // Over at most 240 rows an x below 2^30 in size stepped by less than 2^22
+  // stays within 32 bits (most sides), found without 64-bit products.
+  const auto small = [](int32_t x, int32_t step) {
+    return static_cast<uint32_t>(x) + (1u << 30) < (1u << 31) && static_cast<uint32_t>(step) + (1u << 22) < (1u << 23);
+  };
+  const int32_t k = n - 1;
+  int32_t lastA, lastB;
+  if (n <= kScreenHeight && small(a.x, stepA) && small(b.x, stepB)) {
+    lastA = a.x + k * stepA;
+    lastB = b.x + k * stepB;
+  } else {
+    const int64_t wideA = a.x + int64_t{k} * stepA, wideB = b.x + int64_t{k} * stepB;
+    if (wideA != static_cast<int32_t>(wideA) || wideB != static_cast<int32_t>(wideB)) return -1;
+    lastA = static_cast<int32_t>(wideA);
+    lastB = static_cast<int32_t>(wideB);
+  }
   const bool last = lastA <= lastB;
   const bool same = a.x == b.x && a.z == b.z && a.u == b.u && a.v == b.v;
   const bool first = same ? last : a.x <= b.x;
@@ -301,7 +314,7 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
 // are worked out at the end. The pixels go two a turn, an odd span entering
 // at the second. A clipped row that starts left of column 0 moves its start
 // values there out of line.
-void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
+[[gnu::always_inline]] inline void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const uint16_t* texture) {
   const int32_t n = end - r.row;
   if (n <= 0) return;
   const int order = SideOrder(r.a, r.b, ea.x, r.e02.x, n);
@@ -413,7 +426,8 @@ void RowsPairsI386(RasteriserState& r, int32_t end, const EdgeSteps& ea, const u
         [erx] "m"(erx), [elz] "m"(elz), [elu16] "m"(elu16), [elvHigh] "m"(elvHigh), [clipped] "m"(clipped)
       : "cc", "memory");
 #undef HORIZON_PIXEL
-  r.a = Stepped(r.a, ea, n);
+  // Side A restarts at a corner after every run of rows a triangle draws;
+  // only side B goes on from where the rows leave it.
   r.b = Stepped(r.b, r.e02, n);
 }
 #endif
@@ -591,14 +605,42 @@ void DrawClockwise(const int16_t* triangles, int32_t count, const int32_t* proje
 // inlined, with no call and no copy through the stack per triangle.
 [[gnu::flatten]] void DrawClockwisePairsI386(const int16_t* triangles, int32_t count, const int32_t* projected,
                                              const int32_t* uv) {
-  for (int32_t k = 0; k < count; ++k, triangles += 3) {
-    // The winding from the corners' x and y alone; the rest is read only
-    // for the triangles drawn.
-    const int32_t i0 = triangles[0], i1 = triangles[1], i2 = triangles[2];
-    const int32_t *q0 = projected + 3 * i0, *q1 = projected + 3 * i1, *q2 = projected + 3 * i2;
-    if (!ClockwiseOnScreen({q0[0], q0[1], 0, 0, 0}, {q1[0], q1[1], 0, 0, 0}, {q2[0], q2[1], 0, 0, 0})) continue;
-    Vertex p0{q0[0], q0[1], q0[2], uv[2 * i0], uv[2 * i0 + 1]}, p1{q1[0], q1[1], q1[2], uv[2 * i1], uv[2 * i1 + 1]},
-        p2{q2[0], q2[1], q2[2], uv[2 * i2], uv[2 * i2 + 1]};
+  const int16_t* const end = triangles + 3 * count;
+  for (const int16_t* t = triangles; t != end; t += 3) {
+    // On to the next clockwise triangle (ClockwiseOnScreen) from the corners'
+    // x and y alone: 21 instructions a triangle passed over.
+    uint32_t i0, i1, i2, scratch;
+    asm("1:\n\t"
+        "movswl (%[t]), %[i0]\n\t"
+        "movswl 2(%[t]), %[i1]\n\t"
+        "movswl 4(%[t]), %[i2]\n\t"
+        "leal (%[i0],%[i0],2), %[i0]\n\t"
+        "leal (%[i1],%[i1],2), %[i1]\n\t"
+        "leal (%[i2],%[i2],2), %[i2]\n\t"
+        "movl (%[q],%[i0],4), %[a]\n\t"  // (x0 - x1) (y2 - y1)
+        "subl (%[q],%[i1],4), %[a]\n\t"
+        "movl 4(%[q],%[i2],4), %[b]\n\t"
+        "subl 4(%[q],%[i1],4), %[b]\n\t"
+        "imull %[b], %[a]\n\t"
+        "movl (%[q],%[i1],4), %[b]\n\t"  // less (x1 - x2) (y1 - y0), below 0
+        "subl (%[q],%[i2],4), %[b]\n\t"
+        "movl 4(%[q],%[i1],4), %[i1]\n\t"
+        "subl 4(%[q],%[i0],4), %[i1]\n\t"
+        "imull %[i1], %[b]\n\t"
+        "subl %[b], %[a]\n\t"
+        "js 2f\n\t"
+        "addl $6, %[t]\n\t"
+        "cmpl %[end], %[t]\n\t"
+        "jne 1b\n"
+        "2:"
+        : [t] "+r"(t), [i0] "=&r"(i0), [i1] "=&r"(i1), [i2] "=&r"(i2), [a] "=&r"(scratch), [b] "=&r"(scratch)
+        : [q] "r"(projected), [end] "m"(end)
+        : "cc");
+    if (t == end) break;
+    const int32_t j0 = t[0], j1 = t[1], j2 = t[2];
+    const int32_t *q0 = projected + 3 * j0, *q1 = projected + 3 * j1, *q2 = projected + 3 * j2;
+    Vertex p0{q0[0], q0[1], q0[2], uv[2 * j0], uv[2 * j0 + 1]}, p1{q1[0], q1[1], q1[2], uv[2 * j1], uv[2 * j1 + 1]},
+        p2{q2[0], q2[1], q2[2], uv[2 * j2], uv[2 * j2 + 1]};
     DrawInto<RowsPairsI386, true>(Raster, p0, p1, p2);
   }
 }
