@@ -13,6 +13,7 @@
 #include "pc/pc.h"
 #include "precalc/layers.h"
 #include "precalc/pixel.h"
+#include "precalc/spread_sums.h"
 #include "video/present.h"
 
 namespace parts {
@@ -94,15 +95,11 @@ void ShadeRelief() {
 namespace sums {
 namespace {
 
-// A pixel spread so that two of them add without carries between the
-// fields: blue in bits 0-5, green 6-12, red 13-18, each a bit above its
-// field for the carry. The sum of two is an index of the sum table.
-constexpr uint32_t Spread(uint16_t c) { return (c & 0x1Fu) | (c & 0x7E0u) << 1 | (c & 0xF800u) << 2; }
-
+// Pixels spread (precalc/spread_sums.h) add into an index of the sum table.
 struct SumTables {
-  uint16_t sum[1u << 19];      // the saturated pixel of each spread sum
+  uint16_t sum[precalc::kSpreadSums];  // the saturated pixel of each spread sum
   uint32_t texture[kWidth * kHeight];
-  uint32_t light[2 * 65536];   // light[i] = Spread(LightMap[i mod 65536])
+  uint32_t light[2 * 65536];   // light[i] = SpreadPixel(LightMap[i mod 65536])
 };
 static_assert(sizeof(SumTables) == kReliefSumTableBytes);
 
@@ -169,15 +166,10 @@ void UseReliefSumTables(void* memory) {
   if (!sums::gSums) return;
   sums::SumTables& t = *sums::gSums;
   const framework::WorkArena& a = framework::gArena;
-  for (uint32_t r = 0; r < 64; ++r) {
-    for (uint32_t g = 0; g < 128; ++g) {
-      const uint32_t rg = (r < 31 ? r : 31) << 11 | (g < 63 ? g : 63) << 5;
-      uint16_t* row = t.sum + (r << 13 | g << 6);
-      for (uint32_t b = 0; b < 64; ++b) row[b] = static_cast<uint16_t>(rg | (b < 31 ? b : 31));
-    }
-  }
-  for (int p = 0; p < kWidth * kHeight; ++p) t.texture[p] = sums::Spread(a.ReliefTexture[p]);
-  for (uint32_t i = 0; i < 2 * 65536; ++i) t.light[i] = sums::Spread(a.LightMap[i & 0xFFFFu]);
+  precalc::FillSaturatedSums(t.sum);
+  precalc::SpreadPixels(a.ReliefTexture, t.texture, kWidth * kHeight);
+  precalc::SpreadPixels(a.LightMap, t.light, 65536);
+  std::memcpy(t.light + 65536, t.light, 4 * 65536);
 }
 
 #if HORIZON_FORMS_X86_64

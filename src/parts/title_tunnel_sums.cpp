@@ -11,7 +11,6 @@
 // The sums and the clamp table lie in the arena after its buffers (bytes that
 // nothing else uses and the precalculation leaves at 0); the part makes them
 // as it starts, after the precalculation's dump.
-#include <algorithm>
 #include <cstring>
 
 #include "framework/forms.h"
@@ -19,6 +18,7 @@
 #include "parts/tunnel_parts.h"
 #include "precalc/layers.h"
 #include "precalc/polar_maps.h"
+#include "precalc/spread_sums.h"
 
 namespace parts {
 namespace fast {
@@ -34,9 +34,8 @@ constexpr uint32_t kTexels = 65536;
 constexpr uint32_t kWarp = (framework::kBuffersTotal + 4095) & ~4095u;  // 256 x 256 warps of the frame
 constexpr uint32_t kMarbleSums = kWarp + 2 * 65536;           // 65536 spread texels
 constexpr uint32_t kNebulaSums = kMarbleSums + 4 * kTexels;   // the same twice over: disc + phase needs no wrap
-constexpr uint32_t kClamp = kNebulaSums + 2 * 4 * kTexels;    // 2^19 pixels by sum
-constexpr uint32_t kClampEntries = 1u << 19;                  // blue 6 bits, green 7, red 6
-constexpr uint32_t kSumsEnd = kClamp + 2 * kClampEntries;
+constexpr uint32_t kClamp = kNebulaSums + 2 * 4 * kTexels;    // the saturated pixel by sum
+constexpr uint32_t kSumsEnd = kClamp + 2 * precalc::kSpreadSums;
 static_assert(kSumsEnd <= framework::kWorkArenaBytes, "the sums fit in the arena after its buffers");
 
 constexpr uint32_t kTunnel = BufferOffset(Buffer::SmallMaps);
@@ -45,44 +44,6 @@ constexpr uint32_t kDisc = kTunnel + framework::kSmallDiscMapOffset;
 template <class T>
 T* At(uint32_t offset) {
   return reinterpret_cast<T*>(framework::gArena.base + offset);
-}
-
-// A texel's fields spread apart, from its low and its high byte.
-struct SpreadBytes {
-  uint32_t low[256] = {}, high[256] = {};
-  constexpr SpreadBytes() {
-    for (uint32_t x = 0; x < 256; ++x) {
-      low[x] = (x & 31u) | (x >> 5) << 6;                 // blue, green bits 0-2
-      high[x] = (x & 7u) << 9 | (x >> 3) << 13;           // green bits 3-5, red
-    }
-  }
-};
-
-constexpr SpreadBytes kSpread;
-
-void Spread(const uint16_t* texture, uint32_t* sums) {
-  for (uint32_t t = 0; t < kTexels; ++t) sums[t] = kSpread.low[texture[t] & 0xFFu] + kSpread.high[texture[t] >> 8];
-}
-
-// The clamp table by rows of 64 blues: every field's sum clamped to its top.
-// A row's first 32 blues are the row's top plus the blue, the other 32 its top
-// plus 31; the greens from 64 and the reds from 32 repeat the last ones.
-void FillClamp(uint16_t* clamp) {
-  constexpr uint32_t kRow = 64, kBlock = 128 * kRow;  // a red's 128 greens
-  uint32_t blues[16];  // the first 32 blues, two to a word
-  for (uint32_t j = 0; j < 16; ++j) blues[j] = 2 * j | (2 * j + 1) << 16;
-  for (uint32_t r = 0; r < 32; ++r) {
-    uint16_t* block = clamp + kBlock * r;
-    for (uint32_t g = 0; g < 64; ++g) {
-      const uint32_t top = (r << 11 | g << 5) * 0x10001u;
-      uint32_t words[kRow / 2];
-      for (uint32_t j = 0; j < 16; ++j) words[j] = blues[j] + top;
-      std::fill(words + 16, words + 32, top + 31 * 0x10001u);
-      std::memcpy(block + kRow * g, words, sizeof words);
-    }
-    for (uint32_t g = 64; g < 128; ++g) std::memcpy(block + kRow * g, block + kRow * 63, 2 * kRow);
-  }
-  for (uint32_t r = 32; r < 64; ++r) std::memcpy(clamp + kBlock * r, clamp + kBlock * 31, 2 * kBlock);
 }
 
 // The frame's warps, added to a map entry (v << 8 | u) modulo 2^16, by the
@@ -121,11 +82,11 @@ uint16_t PhaseWord() { return static_cast<uint16_t>(precalc::PhaseV << 8 | preca
 
 void PrepareTitleTunnelSums() {
   const framework::WorkArena& arena = framework::gArena;
-  Spread(arena.MarbleTexture, At<uint32_t>(kMarbleSums));
+  precalc::SpreadPixels(arena.MarbleTexture, At<uint32_t>(kMarbleSums), kTexels);
   uint32_t* nebula = At<uint32_t>(kNebulaSums);
-  Spread(arena.NebulaTexture, nebula);
+  precalc::SpreadPixels(arena.NebulaTexture, nebula, kTexels);
   std::memcpy(nebula + kTexels, nebula, 4 * kTexels);
-  FillClamp(At<uint16_t>(kClamp));
+  precalc::FillSaturatedSums(At<uint16_t>(kClamp));
 }
 
 void DrawTitleTunnelSums(uint16_t* fb) {
