@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "framework/work_arena.h"
+#include "precalc/spread_sums.h"
 
 namespace precalc {
 namespace {
@@ -11,12 +12,11 @@ constexpr int kWidth = 320;
 constexpr int kHeight = 200;
 constexpr int kMapWidth = 640;
 constexpr uint32_t kTexels = 65536;
-constexpr uint32_t kClampEntries = 1u << 19;  // blue 6 bits, green 7, red 6
 
 // The tables' layout in their memory: the clamp table first, so that the
 // i486 loop's base register reaches it with no offset.
 constexpr uint32_t kClamp = 0;
-constexpr uint32_t kPixelSums = kClamp + 2 * kClampEntries;
+constexpr uint32_t kPixelSums = kClamp + 2 * kSpreadSums;
 constexpr uint32_t kMarbleSums = kPixelSums + 4 * kTexels;
 constexpr uint32_t kTealSums = kMarbleSums + 4 * kTexels;
 constexpr uint32_t kHalvedMix = kTealSums + 4 * kTexels;
@@ -26,19 +26,6 @@ uint8_t* gTables = nullptr;
 const uint16_t* gMarble = nullptr;  // the textures the sums were made from
 const uint16_t* gTeal = nullptr;
 const uint16_t* gMix = nullptr;
-
-constexpr uint32_t Spread(uint32_t pixel) {
-  return (pixel & 31u) | ((pixel >> 5) & 63u) << 6 | (pixel >> 11) << 13;
-}
-
-void FillClamp(uint16_t* clamp) {
-  for (uint32_t r = 0; r < 64; ++r)
-    for (uint32_t g = 0; g < 128; ++g) {
-      uint16_t* row = clamp + (r << 13 | g << 6);
-      const uint32_t top = (r < 31 ? r : 31) << 11 | (g < 63 ? g : 63) << 5;
-      for (uint32_t b = 0; b < 64; ++b) row[b] = static_cast<uint16_t>(top | (b < 31 ? b : 31));
-    }
-}
 
 // The spread texels of s's texture, or null.
 const uint32_t* TextureSums(const LayerStack& s) {
@@ -59,15 +46,15 @@ void UseLayerSumTables(void* memory) {
   gMarble = a.MarbleTexture;
   gTeal = a.TealMarbleTexture;
   gMix = a.MixTexture;
-  FillClamp(reinterpret_cast<uint16_t*>(gTables + kClamp));
+  FillSaturatedSums(reinterpret_cast<uint16_t*>(gTables + kClamp));
   uint32_t* pixels = reinterpret_cast<uint32_t*>(gTables + kPixelSums);
   uint32_t* marble = reinterpret_cast<uint32_t*>(gTables + kMarbleSums);
   uint32_t* teal = reinterpret_cast<uint32_t*>(gTables + kTealSums);
   uint16_t* halved = reinterpret_cast<uint16_t*>(gTables + kHalvedMix);
   for (uint32_t t = 0; t < kTexels; ++t) {
-    pixels[t] = Spread(t);
-    marble[t] = Spread(gMarble[t]);
-    teal[t] = Spread(gTeal[t]);
+    pixels[t] = SpreadPixel(static_cast<uint16_t>(t));
+    marble[t] = SpreadPixel(gMarble[t]);
+    teal[t] = SpreadPixel(gTeal[t]);
     halved[t] = static_cast<uint16_t>(gMix[t] & 0xF7DEu);
   }
 }
