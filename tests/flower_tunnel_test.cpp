@@ -8,6 +8,7 @@
 
 #include "parts/flower_table.h"
 #include "parts/tunnel_parts.h"
+#include "precalc/layer_sums.h"
 #include "precalc/layers.h"
 #include "platform/machine.h"
 #include "tunnel_fixture.h"
@@ -135,6 +136,43 @@ TEST_F(FlowerTunnelTest, EveryFormDrawsAsTheReferenceOverTheWholeScroll) {
     });
     if (HasFatalFailure()) return;
   }
+}
+
+// The flower with the marble added in one pass against the two reference
+// loops, over a table of noise (entries the mask must cut into the run) and
+// noisy textures and maps: with the layer tables laid out, from a marble they
+// were not made from, and without them.
+TEST_F(FlowerTunnelTest, EveryFlowerWithMarbleFormDrawsAsTheReference) {
+  auto& a = arena();
+  Noise(reinterpret_cast<uint16_t*>(a.FlowerTable), 2 * kEntries, 61);
+  Noise(a.NebulaTexture, 3 * 135168 / 2, 62);
+  Noise(a.MarbleTexture, 65536, 63);
+  Noise(a.LargeTunnelMap, 640 * 400, 64);
+  std::vector<uint16_t> other(65536);
+  Noise(other.data(), other.size(), 65);
+  std::vector<uint32_t> tables(precalc::kLayerSumTableBytes / 4);
+  precalc::UseLayerSumTables(tables.data());
+  struct Case { int32_t wx, wy; uint32_t s; uint8_t u, v; int x, y; bool tables, ownMarble; };
+  const Case cases[] = {{160, 100, 0, 0, 0, 85, 100, true, true},      {0, 0, 262140, 255, 255, 160, 200, true, true},
+                        {320, 200, 131072, 77, 3, 0, 0, true, true},   {7, 199, 516, 1, 254, 62, 187, true, false},
+                        {320, 80, 131068, 128, 128, 108, 113, false, true}};
+  std::vector<uint16_t> want(tunnel_test::kPicture);
+  for (const Case& c : cases) {
+    precalc::UseLayerSumTables(c.tables ? tables.data() : nullptr);
+    precalc::PhaseU = c.u;
+    precalc::PhaseV = c.v;
+    const uint16_t* map = a.LargeTunnelMap + 640 * c.y + 2 * c.x;
+    const uint16_t* marble = c.ownMarble ? a.MarbleTexture : other.data();
+    FlowerMarbleForms().Reference()(a.FrameBuffer, a.FlowerTable, Textures(), c.wx, c.wy, c.s, map, marble);
+    std::copy(a.FrameBuffer, a.FrameBuffer + want.size(), want.begin());
+    formtest::ForEachForm(FlowerMarbleForms(), [&](FlowerMarbleLoop* draw) {
+      std::fill(a.FrameBuffer, a.FrameBuffer + tunnel_test::kPicture, uint16_t{0xDEAD});
+      draw(a.FrameBuffer, a.FlowerTable, Textures(), c.wx, c.wy, c.s, map, marble);
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), a.FrameBuffer)) << c.wx << "," << c.wy << " s " << c.s;
+    });
+    if (HasFatalFailure()) break;
+  }
+  precalc::UseLayerSumTables(nullptr);
 }
 
 // The centre of the flower (entry 0) lies at column wx + 1, row wy - 80 and

@@ -9,6 +9,7 @@
 #include "parts/parts.h"
 #include "parts/tunnel_cycle.h"
 #include "parts/tunnel_parts.h"
+#include "precalc/layer_sums.h"
 #include "precalc/layers.h"
 #include "video/transitions.h"
 
@@ -89,12 +90,129 @@ constexpr framework::Form<FlowerTunnelLoop> kFlowerTunnelForms[] = {
 
 framework::Forms<FlowerTunnelLoop> FlowerTunnelForms() { return framework::FormsOf(kFlowerTunnelForms); }
 
+namespace fast {
+namespace {
+
+// The window's first entry.
+const uint32_t* Entries(const uint32_t* table, int32_t wx, int32_t wy) {
+  return table + kFlowerColumns * (kTopRow - wy) + (kLeftColumn - wx);
+}
+
+uint16_t PhaseWord() { return static_cast<uint16_t>(precalc::PhaseV << 8 | precalc::PhaseU); }
+
+// The two loops one after the other, as the part drew them.
+void DrawFlowerThenMarble(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                          uint32_t s, const uint16_t* map, const uint16_t* marble) {
+  framework::ChosenOf<kFlowerTunnelForms>()(fb, table, textures, wx, wy, s);
+  precalc::DrawLayers({.addedMap = map, .addedTexture = marble});
+}
+
+// Each pixel the clamped sum of the flower texel's and the marble texel's
+// spread values, in one pass: the flower's pixel is never stored and read
+// back. Where the tables are not laid out for this marble, or the picture is
+// another than the layers draw on, the two loops.
+void DrawFlowerWithMarbleSums(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                              uint32_t s, const uint16_t* map, const uint16_t* marble) {
+  const uint8_t* tables = precalc::LayerSumTables();
+  if (!tables || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
+    return DrawFlowerThenMarble(fb, table, textures, wx, wy, s, map, marble);
+  const uint16_t* clamp = reinterpret_cast<const uint16_t*>(tables);
+  const uint32_t* pixels = reinterpret_cast<const uint32_t*>(tables + precalc::kLayerPixelSumsOffset);
+  const uint32_t* marbles = reinterpret_cast<const uint32_t*>(tables + precalc::kLayerMarbleSumsOffset);
+  const uint8_t* base = textures + s;
+  const uint32_t* entries = Entries(table, wx, wy);
+  const uint16_t phase = PhaseWord();
+  for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth, map += 640)
+    for (int c = 0; c < kWidth; ++c)
+      fb[c] = clamp[pixels[Texel(base, entries[c] & kEntryMask)] + marbles[static_cast<uint16_t>(map[c] + phase)]];
+}
+
+#if HORIZON_FORMS_I386
+// The same in i486 assembly, nine instructions a pixel, eight pixels a
+// pass. Seven registers: the picture's pointer, the window's entries less
+// twice it and the marble's map row less it (each address one register and
+// the picture's pointer, the entries' scaled by two), the texture run at the
+// scroll, the tables' base, and two for the sum. The phase word, the row's
+// end and the picture's lie in memory.
+void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx,
+                                  int32_t wy, uint32_t s, const uint16_t* map, const uint16_t* marble) {
+  const uint8_t* tables = precalc::LayerSumTables();
+  if (!tables || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
+    return DrawFlowerThenMarble(fb, table, textures, wx, wy, s, map, marble);
+  uint8_t* p = reinterpret_cast<uint8_t*>(fb);
+  const uint8_t* const end = p + 2 * kWidth * kHeight;
+  const uint8_t* rowEnd = p + 2 * kWidth;
+  uintptr_t entriesLess = reinterpret_cast<uintptr_t>(Entries(table, wx, wy)) - 2 * reinterpret_cast<uintptr_t>(p);
+  uintptr_t mapLess = reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(p);
+  const uint32_t phase = PhaseWord();
+  uint32_t x, y;
+#define HORIZON_FLOWER_PIXEL(k)                               \
+  "movl 2*" #k "(%[ent],%[p],2), %[y]\n\t"                   \
+  "andl %[mask], %[y]\n\t"                                   \
+  "movzwl (%[run],%[y]), %[y]\n\t"                           \
+  "movl %[phase], %[x]\n\t"                                  \
+  "addw " #k "(%[map],%[p]), %w[x]\n\t"                      \
+  "movl %c[marbles](%[t],%[x],4), %[x]\n\t"                  \
+  "addl %c[pixels](%[t],%[y],4), %[x]\n\t"                   \
+  "movw (%[t],%[x],2), %w[x]\n\t"                            \
+  "movw %w[x], " #k "(%[p])\n\t"
+  asm volatile(
+      "1:\n\t"
+      HORIZON_FLOWER_PIXEL(0) HORIZON_FLOWER_PIXEL(2) HORIZON_FLOWER_PIXEL(4) HORIZON_FLOWER_PIXEL(6)
+      HORIZON_FLOWER_PIXEL(8) HORIZON_FLOWER_PIXEL(10) HORIZON_FLOWER_PIXEL(12) HORIZON_FLOWER_PIXEL(14)
+      "addl $16, %[p]\n\t"
+      "cmpl %[rowEnd], %[p]\n\t"
+      "jne 1b\n\t"
+      "addl $1280, %[ent]\n\t"
+      "addl $640, %[map]\n\t"
+      "addl $640, %[rowEnd]\n\t"
+      "cmpl %[end], %[p]\n\t"
+      "jne 1b"
+      : [p] "+r"(p), [ent] "+r"(entriesLess), [map] "+r"(mapLess), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
+      : [run] "r"(textures + s), [t] "r"(tables), [mask] "i"(kEntryMask), [phase] "m"(phase), [end] "m"(end),
+        [pixels] "i"(precalc::kLayerPixelSumsOffset), [marbles] "i"(precalc::kLayerMarbleSumsOffset)
+      : "cc", "memory");
+#undef HORIZON_FLOWER_PIXEL
+}
+#endif
+
+}  // namespace
+}  // namespace fast
+
+namespace {
+void ReferenceFlowerThenMarble(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                               uint32_t s, const uint16_t* map, const uint16_t* marble) {
+  reference::DrawFlowerTunnel(fb, table, textures, wx, wy, s);
+  precalc::reference::ScrolledLayer(map, marble);
+}
+constexpr framework::Form<FlowerMarbleLoop> kFlowerMarbleForms[] = {
+    {"reference", framework::Tier::Reference, ReferenceFlowerThenMarble},
+    {"two loops", framework::Tier::Portable, fast::DrawFlowerThenMarble},
+#if HORIZON_FORMS_I386
+    {"sums, i486 assembly", framework::Tier::I386, fast::DrawFlowerWithMarbleSumsI386},
+#endif
+    {"sums", framework::Tier::I386, fast::DrawFlowerWithMarbleSums},
+};
+}  // namespace
+
+framework::Forms<FlowerMarbleLoop> FlowerMarbleForms() { return framework::FormsOf(kFlowerMarbleForms); }
+
 void DrawFlowerTunnel() {
   const framework::WorkArena& arena = framework::gArena;
   FlowerView& v = gFlowerView;
   framework::ChosenOf<kFlowerTunnelForms>()(arena.FrameBuffer, arena.FlowerTable,
                                             reinterpret_cast<const uint8_t*>(arena.NebulaTexture), v.wx, v.wy, v.s);
   v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;  // per frame, whatever FrameStep is
+}
+
+void DrawFlowerTunnelWithMarble() {
+  const framework::WorkArena& arena = framework::gArena;
+  FlowerView& v = gFlowerView;
+  const uint16_t* map = arena.LargeTunnelMap + 640 * precalc::ViewY + 2 * precalc::ViewX;
+  framework::ChosenOf<kFlowerMarbleForms>()(arena.FrameBuffer, arena.FlowerTable,
+                                            reinterpret_cast<const uint8_t*>(arena.NebulaTexture), v.wx, v.wy, v.s,
+                                            map, arena.MarbleTexture);
+  v.s = (v.s + kFlowerScrollStep) & kFlowerScrollMask;
 }
 
 void RunFlowerTunnel(TunnelCycle& cycle) {
@@ -107,8 +225,7 @@ void RunFlowerTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t, 23.0) + 85;
     precalc::ViewY = SwayCos(t, 13.0) + 100;
-    DrawFlowerTunnel();
-    precalc::AddTunnelLayer(framework::gArena.MarbleTexture);
+    DrawFlowerTunnelWithMarble();
     video::DissolveApply();
     const uint32_t steps = cycle.Wait(kFlowerDivisor);
     t += steps;

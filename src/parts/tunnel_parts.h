@@ -67,6 +67,15 @@ void DrawFlowerTunnel();
 using FlowerTunnelLoop = void(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                               uint32_t s);
 framework::Forms<FlowerTunnelLoop> FlowerTunnelForms();
+// DrawFlowerTunnel with the marble layer added (precalc::AddTunnelLayer of
+// MarbleTexture at the view and phases as they stand), in one pass where
+// the layer tables are laid out (precalc/layer_sums.h).
+void DrawFlowerTunnelWithMarble();
+// Its loop's forms: DrawFlowerTunnel's arguments, then the marble's map
+// window and texture.
+using FlowerMarbleLoop = void(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                              uint32_t s, const uint16_t* map, const uint16_t* marble);
+framework::Forms<FlowerMarbleLoop> FlowerMarbleForms();
 
 // Both builds of the two per-frame loops (tests and benchmark compare them).
 // fb is the 320x200 picture; textures the first byte of NebulaTexture's buffer.

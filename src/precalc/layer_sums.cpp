@@ -18,6 +18,7 @@ constexpr uint32_t kTexels = 65536;
 constexpr uint32_t kClamp = 0;
 constexpr uint32_t kPixelSums = kClamp + 2 * kSpreadSums;
 constexpr uint32_t kMarbleSums = kPixelSums + 4 * kTexels;
+static_assert(kPixelSums == kLayerPixelSumsOffset && kMarbleSums == kLayerMarbleSumsOffset);
 constexpr uint32_t kTealSums = kMarbleSums + 4 * kTexels;
 constexpr uint32_t kHalvedMix = kTealSums + 4 * kTexels;
 static_assert(kHalvedMix + 2 * kTexels == kLayerSumTableBytes);
@@ -58,6 +59,9 @@ void UseLayerSumTables(void* memory) {
     halved[t] = static_cast<uint16_t>(gMix[t] & 0xF7DEu);
   }
 }
+
+const uint8_t* LayerSumTables() { return gTables; }
+const uint16_t* SpreadMarble() { return gTables ? gMarble : nullptr; }
 
 const uint16_t* HalvedTexels(const uint16_t* texture) {
   if (!gTables || texture != gMix) return nullptr;

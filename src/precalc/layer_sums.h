@@ -30,6 +30,14 @@ void UseLayerSumTables(void* memory);
 // tables, otherwise null.
 const uint16_t* HalvedTexels(const uint16_t* texture);
 
+// The tables as the loops of other layers read them (null when there are
+// none): the clamp table at their start, the pixel values' sums and the
+// marble's at these byte offsets.
+const uint8_t* LayerSumTables();
+const uint16_t* SpreadMarble();  // the MarbleTexture the tables were made from
+inline constexpr uint32_t kLayerPixelSumsOffset = 2 * (1u << 19);
+inline constexpr uint32_t kLayerMarbleSumsOffset = kLayerPixelSumsOffset + 4 * 65536;
+
 namespace sums {
 // The scrolled layer s.addedMap / s.addedTexture added over the picture from
 // the sum tables; false (nothing drawn) when there are none or the texture
