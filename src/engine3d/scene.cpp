@@ -44,7 +44,10 @@ void BuildRotation(int32_t a, int32_t b, int32_t c) {
   m[2][2] = (cy * cx) >> 15;
 }
 
-ScreenPoint Project(int32_t cx, int32_t cy, int32_t cz) {
+namespace {
+
+// Project, inlined into the vertex pass.
+[[gnu::always_inline]] inline ScreenPoint ProjectPoint(int32_t cx, int32_t cy, int32_t cz) {
   const int32_t d = cz >> 15;
   const int32_t hx = cx >> 7, hy = cy >> 7;
   ScreenPoint q;
@@ -61,6 +64,10 @@ ScreenPoint Project(int32_t cx, int32_t cy, int32_t cz) {
   q.depth = WrapAdd(cz >> 14, DepthOffset);
   return q;
 }
+
+}  // namespace
+
+ScreenPoint Project(int32_t cx, int32_t cy, int32_t cz) { return ProjectPoint(cx, cy, cz); }
 
 void TransformVertices() {
   // A cursor past the path's end holds its last record rather than reading
@@ -80,7 +87,7 @@ void TransformVertices() {
     const auto row = [&](const int32_t(&e)[3]) {
       return WrapAdd(WrapAdd(WrapMul(e[0], x), WrapMul(e[1], y)), WrapMul(e[2], z));
     };
-    const ScreenPoint q = Project(row(m[0]), row(m[1]), row(m[2]));
+    const ScreenPoint q = ProjectPoint(row(m[0]), row(m[1]), row(m[2]));
     out[0] = q.x;
     out[1] = q.row;
     out[2] = q.depth;
