@@ -38,7 +38,7 @@ void DrawGlyph(const uint8_t* font, int g, int left) {
   }
 }
 
-enum class Form { kReference, kLanes, kInk, kWide };
+enum class Form { kReference, kLanes, kInk, kInkI386, kWide };
 
 // The same for a glyph wholly inside the picture. kLanes: every pixel of a
 // glyph row is stored, the ink's mask choosing between the new value and the
@@ -60,6 +60,35 @@ void DrawGlyphInside(const uint8_t* font, int g, int left) {
     }
   }
 }
+
+#if HORIZON_FORMS_I386
+// kInk in i486 assembly, a glyph row written out: per pixel a compare of its
+// ink byte with 0 and a jump, and under the ink one instruction on the pixel
+// in memory (negw, or a store of white).
+#define HORIZON_INK_PIXEL(x, op) "cmpb $0, " #x "(%[ink])\n\tje 1f\n\t" op " 2*" #x "(%[p])\n1:\n\t"
+#define HORIZON_INK_ROW(op)                                                                                   \
+  HORIZON_INK_PIXEL(0, op) HORIZON_INK_PIXEL(1, op) HORIZON_INK_PIXEL(2, op) HORIZON_INK_PIXEL(3, op)           \
+  HORIZON_INK_PIXEL(4, op) HORIZON_INK_PIXEL(5, op) HORIZON_INK_PIXEL(6, op) HORIZON_INK_PIXEL(7, op)           \
+  HORIZON_INK_PIXEL(8, op) HORIZON_INK_PIXEL(9, op) HORIZON_INK_PIXEL(10, op) HORIZON_INK_PIXEL(11, op)         \
+  HORIZON_INK_PIXEL(12, op) HORIZON_INK_PIXEL(13, op) HORIZON_INK_PIXEL(14, op) HORIZON_INK_PIXEL(15, op)       \
+  HORIZON_INK_PIXEL(16, op) HORIZON_INK_PIXEL(17, op)
+static_assert(kAdvance == 18, "a glyph row as written out");
+
+template <bool kInverted>
+void DrawGlyphInsideI386(const uint8_t* font, int g, int left) {
+  uint16_t* fb = framework::gArena.FrameBuffer;
+  for (int y = 0; y < data::kTitleFontHeight; ++y) {
+    const uint8_t* ink = font + data::kTitleFontWidth * y + kAdvance * g;
+    uint16_t* p = fb + kPictureWidth * (TextY + y) + left;
+    if constexpr (kInverted)
+      asm volatile(HORIZON_INK_ROW("negw") : : [ink] "r"(ink), [p] "r"(p) : "cc", "memory");
+    else
+      asm volatile(HORIZON_INK_ROW("movw $-1,") : : [ink] "r"(ink), [p] "r"(p) : "cc", "memory");
+  }
+}
+#undef HORIZON_INK_ROW
+#undef HORIZON_INK_PIXEL
+#endif
 
 #if HORIZON_FORMS_X86_64
 // With AVX-512: a glyph row's 18 ink bytes as a mask, and only the pixels
@@ -102,6 +131,10 @@ void Draw(const uint8_t* font) {
       }
 #endif
       DrawGlyph<kInverted>(font, g, left);
+    } else if (kForm == Form::kInkI386 && inside) {
+#if HORIZON_FORMS_I386
+      DrawGlyphInsideI386<kInverted>(font, g, left);
+#endif
     } else if (kForm != Form::kReference && inside) {
       DrawGlyphInside<kInverted, kForm>(font, g, left);
     } else {
@@ -122,6 +155,10 @@ void DrawTextLanes(const uint8_t* font) { Draw<false, Form::kLanes>(font); }
 void DrawTextInvertedLanes(const uint8_t* font) { Draw<true, Form::kLanes>(font); }
 void DrawTextInk(const uint8_t* font) { Draw<false, Form::kInk>(font); }
 void DrawTextInvertedInk(const uint8_t* font) { Draw<true, Form::kInk>(font); }
+#if HORIZON_FORMS_I386
+void DrawTextInkI386(const uint8_t* font) { Draw<false, Form::kInkI386>(font); }
+void DrawTextInvertedInkI386(const uint8_t* font) { Draw<true, Form::kInkI386>(font); }
+#endif
 #if HORIZON_FORMS_X86_64
 void DrawTextWide(const uint8_t* font) { Draw<false, Form::kWide>(font); }
 void DrawTextInvertedWide(const uint8_t* font) { Draw<true, Form::kWide>(font); }
@@ -133,6 +170,9 @@ namespace {
 constexpr framework::Form<TextLoop> kTextForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawText},
     {"lanes", framework::Tier::Portable, fast::DrawTextLanes},
+#if HORIZON_FORMS_I386
+    {"ink, i486 assembly", framework::Tier::I386, fast::DrawTextInkI386},
+#endif
     {"ink", framework::Tier::I386, fast::DrawTextInk},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::DrawTextWide},
@@ -141,6 +181,9 @@ constexpr framework::Form<TextLoop> kTextForms[] = {
 constexpr framework::Form<TextLoop> kTextInvertedForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawTextInverted},
     {"lanes", framework::Tier::Portable, fast::DrawTextInvertedLanes},
+#if HORIZON_FORMS_I386
+    {"ink, i486 assembly", framework::Tier::I386, fast::DrawTextInvertedInkI386},
+#endif
     {"ink", framework::Tier::I386, fast::DrawTextInvertedInk},
 #if HORIZON_FORMS_X86_64
     {"AVX-512", framework::Tier::Wide, fast::DrawTextInvertedWide},

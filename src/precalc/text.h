@@ -42,6 +42,10 @@ void DrawTextInvertedLanes(const uint8_t* font);
 // the reference's clipping (no vectors).
 void DrawTextInk(const uint8_t* font);
 void DrawTextInvertedInk(const uint8_t* font);
+#if HORIZON_FORMS_I386
+void DrawTextInkI386(const uint8_t* font);  // the same, a glyph row written out in i486 assembly
+void DrawTextInvertedInkI386(const uint8_t* font);
+#endif
 #if HORIZON_FORMS_X86_64
 // A glyph wholly inside the picture row by row by masked moves under the ink.
 void DrawTextWide(const uint8_t* font);
