@@ -175,6 +175,10 @@ uint32_t Crc32SlicedI386(const void* data, size_t bytes) {
 // and no separate XOR meets the data; the index registers keep their upper
 // halves zero and take 16-bit moves, no zero-extending reads or masks.
 // Eight steps a pass; the dword after the last step is folded in C again.
+// HORIZON.EXE runs this one where it has the memory: DOSBox charges a cycle
+// an instruction, half the small tables' count. A real 486 may differ: these
+// four reads in eight bytes land anywhere in 1 MB and miss its 8 KB cache,
+// where the small tables' sixteen mostly hit it.
 uint32_t Crc32WideI386(const void* data, size_t bytes) {
   if (!gWide) return Crc32SlicedI386(data, bytes);
   if (bytes < 68) return Crc32Wide(data, bytes);

@@ -120,7 +120,10 @@ void ShadeRelief() {
 // cycle for that). Seven registers: the byte offset counting up to zero, the
 // ends of the bump table and the picture, the tables (the sums at their
 // start, the texture's end at a fixed distance), the light moved by the
-// offset, and the two pixels.
+// offset, and the two pixels. Chosen for DOSBox's count (an instruction a
+// cycle); on a real 486 the reads of the sums and the light fall in 1.5 MB
+// and miss its 8 KB cache more often than the rows form's in the 128 KB
+// light map.
 void ShadeReliefI386() {
   if (!gSums) return fast::ShadeRelief();
   const framework::WorkArena& a = framework::gArena;
