@@ -437,6 +437,41 @@ TEST_F(LayerTest, EveryFormDrawsFromTheLayerTablesAsTheReference) {
   UseLayerSumTables(nullptr);
 }
 
+// The word tunnel's layer drawn where the inset does not cover it, then the
+// inset, against both in full: insets at the picture's edges, at odd columns,
+// running past row 200, at an odd offset and outside.
+TEST_F(LayerTest, LayerUnderTheInsetThenTheInsetAsBothInFull) {
+  Noise(arena().LargeTunnelMap, kMapEntries, 71);
+  Noise(arena().MixTexture, 65536, 72);
+  std::vector<uint32_t> tables(kLayerSumTableBytes / 4);
+  const int32_t offsets[] = {640 * 41 + 2 * 61, 0, 640 * 99 + 2 * 160, 640 * 150 + 2 * 3, 640 * 7 + 2 * 161, 640 * 60 + 97,
+                             -640 * 3};
+  for (const bool withTables : {false, true}) {
+    UseLayerSumTables(withTables ? tables.data() : nullptr);
+    for (const int32_t offset : offsets) {
+      PhaseU = static_cast<uint8_t>(offset * 7);
+      PhaseV = static_cast<uint8_t>(offset * 3);
+      ViewX = 85;
+      ViewY = 62;
+      InsetOffset = offset;
+      Noise(arena().FrameBuffer, 76800, 73);
+      Noise(arena().ScratchPicture, 76800, 74);
+      reference::DrawLayers({.drawnMap = arena().LargeTunnelMap + 640 * 62 + 170, .drawnTexture = arena().MixTexture,
+                             .halved = true});
+      reference::DrawInset();
+      const std::vector<uint16_t> fb(arena().FrameBuffer, arena().FrameBuffer + 76800);
+      const std::vector<uint16_t> scratch(arena().ScratchPicture, arena().ScratchPicture + 76800);
+      Noise(arena().FrameBuffer, 76800, 73);
+      Noise(arena().ScratchPicture, 76800, 74);
+      DrawSelfMixedWarpedTunnel(arena().MixTexture, offset);
+      DrawInset();
+      ASSERT_TRUE(std::equal(fb.begin(), fb.end(), arena().FrameBuffer)) << offset << " tables " << withTables;
+      ASSERT_TRUE(std::equal(scratch.begin(), scratch.end(), arena().ScratchPicture)) << offset;
+    }
+  }
+  UseLayerSumTables(nullptr);
+}
+
 // The inset at offsets inside, across and outside the picture and the
 // scratch copy's ends.
 TEST_F(LayerTest, EveryInsetFormAsTheReference) {

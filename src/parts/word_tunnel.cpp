@@ -30,11 +30,14 @@ void RunWordTunnel(TunnelCycle& cycle) {
   for (;;) {
     precalc::ViewX = SwaySin(t, 23.0) + 85;
     precalc::ViewY = SwayCos(t, 13.0) + 85;
-    precalc::DrawSelfMixedWarpedTunnel(texture);  // the same layer twice: each field's lowest bit cleared
     // The inset moves against the sway; its corner replaces the view origin.
-    precalc::ViewX = 140 - FloorHalf(precalc::ViewX);
-    precalc::ViewY = 120 - FloorHalf(precalc::ViewY);
-    precalc::InsetOffset = 640 * precalc::ViewY + 2 * precalc::ViewX;
+    const int32_t insetX = 140 - FloorHalf(precalc::ViewX), insetY = 120 - FloorHalf(precalc::ViewY);
+    const int32_t insetOffset = 640 * insetY + 2 * insetX;
+    // The same layer twice (each field's lowest bit cleared), where the inset does not cover it.
+    precalc::DrawSelfMixedWarpedTunnel(texture, insetOffset);
+    precalc::ViewX = insetX;
+    precalc::ViewY = insetY;
+    precalc::InsetOffset = insetOffset;
     precalc::DrawInset();
     video::DissolveApply();
     const uint32_t steps = cycle.Wait(kWordDivisor);

@@ -28,6 +28,9 @@ void MixWarpedTunnel(const uint16_t* texture);
 // DrawWarpedTunnel, then MixWarpedTunnel with the same texture at the same
 // window and phases: the layer averaged with itself.
 void DrawSelfMixedWarpedTunnel(const uint16_t* texture);
+// The same where DrawInset at insetOffset comes next: the pixels it covers
+// and does not read may be left as they are.
+void DrawSelfMixedWarpedTunnel(const uint16_t* texture, int32_t insetOffset);
 // LargeTunnelMap scrolled by the phase word (one 16-bit addition); AddSaturate(texel, pixel).
 void AddTunnelLayer(const uint16_t* texture);
 // As AddTunnelLayer with TealMarbleTexture through LargeDiscMap read from its entry 2048.
@@ -62,6 +65,11 @@ struct LayerStack {
   const uint16_t* mixedMap = nullptr;
   const uint16_t* mixedTexture = nullptr;
   bool halved = false;
+  // Where the next step covers the picture without reading it: the odd rows
+  // from coveredTop below coveredBottom, columns coveredLeft to
+  // coveredRight (the word tunnel's inset, which reads the even rows). A
+  // form may leave those pixels as they are.
+  int32_t coveredTop = 0, coveredBottom = 0, coveredLeft = 0, coveredRight = 0;
 };
 void DrawLayers(const LayerStack& s);
 
