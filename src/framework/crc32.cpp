@@ -73,11 +73,16 @@ uint32_t Crc32(const void* data, size_t bytes, uint32_t crc) {
   return ~Bytes(~crc, static_cast<const uint8_t*>(data), bytes);
 }
 
-uint32_t Crc32Sliced(const void* data, size_t bytes) {
-  const uint8_t* p = static_cast<const uint8_t*>(data);
-  uint32_t c = 0xFFFFFFFFu;
+namespace {
+// The running CRC c after the bytes at p, eight at a time from the small tables.
+uint32_t Sliced(uint32_t c, const uint8_t* p, size_t bytes) {
   for (; bytes >= 8; bytes -= 8, p += 8) c = Fold8(c, p);
-  return ~Bytes(c, p, bytes);
+  return Bytes(c, p, bytes);
+}
+}  // namespace
+
+uint32_t Crc32Sliced(const void* data, size_t bytes) {
+  return ~Sliced(0xFFFFFFFFu, static_cast<const uint8_t*>(data), bytes);
 }
 
 uint32_t Crc32SlicedHalves(const void* data, size_t bytes) {
@@ -113,6 +118,29 @@ uint32_t Crc32Wide(const void* data, size_t bytes) {
 }
 
 #if HORIZON_FORMS_I386
+namespace {
+uint32_t Dword(const uint8_t* p) {
+  uint32_t d;
+  std::memcpy(&d, p, 4);
+  return d;
+}
+}  // namespace
+
+// The assembly loops' frame: the index registers cleared, then passes of
+// `steps` over `bytes` each up to the end. Their HORIZON_CRC_STEP(k, in, out)
+// folds the eight bytes at k; four steps pass the running CRC from a to b and
+// back.
+#define HORIZON_CRC_PASSES(bytes, steps) \
+  "xorl %[u], %[u]\n\t"                 \
+  "xorl %[v], %[v]\n\t"                 \
+  "1:\n\t" steps                        \
+  "addl $" #bytes ", %[p]\n\t"          \
+  "cmpl %[end], %[p]\n\t"               \
+  "jne 1b"
+#define HORIZON_CRC_FOUR_STEPS(k)                                                   \
+  HORIZON_CRC_STEP(k, "a", "b") HORIZON_CRC_STEP(k + 8, "b", "a")                   \
+  HORIZON_CRC_STEP(k + 16, "a", "b") HORIZON_CRC_STEP(k + 24, "b", "a")
+
 // Sliced by eight in i486 assembly: eighteen instructions for eight bytes
 // (the compiler's 22), from the small tables, whose 8 KB a 486's cache
 // holds. As the wide tables' loop below, the next dword starts the next
@@ -122,10 +150,7 @@ uint32_t Crc32SlicedI386(const void* data, size_t bytes) {
   if (bytes < 36) return Crc32Sliced(data, bytes);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const uint8_t* const end = p + (bytes - 4) / 32 * 32;
-  uint32_t a;
-  std::memcpy(&a, p, 4);
-  a = ~a;
-  uint32_t b, u, v;
+  uint32_t a = ~Dword(p), b, u, v;  // a: the running CRC XOR the dword at p
 #define HORIZON_CRC_STEP(k, in, out)                        \
   "movb %b[" in "], %b[u]\n\t"                             \
   "movb %h[" in "], %b[v]\n\t"                             \
@@ -145,28 +170,13 @@ uint32_t Crc32SlicedI386(const void* data, size_t bytes) {
   "movb " #k "+7(%[p]), %b[v]\n\t"                         \
   "xorl %c[t]+1024(,%[u],4), %[" out "]\n\t"               \
   "xorl %c[t](,%[v],4), %[" out "]\n\t"
-  asm volatile(
-      "xorl %[u], %[u]\n\t"
-      "xorl %[v], %[v]\n\t"
-      "1:\n\t"
-      HORIZON_CRC_STEP(0, "a", "b")
-      HORIZON_CRC_STEP(8, "b", "a")
-      HORIZON_CRC_STEP(16, "a", "b")
-      HORIZON_CRC_STEP(24, "b", "a")
-      "addl $32, %[p]\n\t"
-      "cmpl %[end], %[p]\n\t"
-      "jne 1b"
+  asm volatile(HORIZON_CRC_PASSES(32, HORIZON_CRC_FOUR_STEPS(0))
       : [p] "+r"(p), [a] "+q"(a), [b] "=&q"(b), [u] "=&q"(u), [v] "=&q"(v)
       : [t] "i"(&kSliced), [end] "m"(end)
       : "cc", "memory");
 #undef HORIZON_CRC_STEP
   static_assert(sizeof kSliced.entry[0] == 1024);
-  uint32_t first;
-  std::memcpy(&first, p, 4);
-  uint32_t c = a ^ first;
-  const size_t rest = bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data));
-  for (size_t i = 0; i + 8 <= rest; i += 8) c = Fold8(c, p + i);
-  return ~Bytes(c, p + rest / 8 * 8, rest % 8);
+  return ~Sliced(a ^ Dword(p), p, bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data)));
 }
 
 // The 16-bit tables' loop in i486 assembly: nine instructions for eight
@@ -184,10 +194,7 @@ uint32_t Crc32WideI386(const void* data, size_t bytes) {
   if (bytes < 68) return Crc32Wide(data, bytes);
   const uint8_t* p = static_cast<const uint8_t*>(data);
   const uint8_t* const end = p + (bytes - 4) / 64 * 64;
-  uint32_t a;
-  std::memcpy(&a, p, 4);
-  a = ~a;
-  uint32_t b, u, v;
+  uint32_t a = ~Dword(p), b, u, v;
   // One step: `in` is the running CRC XOR the step's first dword, `out` the
   // next one's.
 #define HORIZON_CRC_STEP(k, in, out)                        \
@@ -200,29 +207,15 @@ uint32_t Crc32WideI386(const void* data, size_t bytes) {
   "xorl 0x80000(%[t],%[" in "],4), %[" out "]\n\t"         \
   "xorl 0x40000(%[t],%[v],4), %[" out "]\n\t"              \
   "xorl (%[t],%[u],4), %[" out "]\n\t"
-  asm volatile(
-      "xorl %[u], %[u]\n\t"
-      "xorl %[v], %[v]\n\t"
-      "1:\n\t"
-      HORIZON_CRC_STEP(0, "a", "b")
-      HORIZON_CRC_STEP(8, "b", "a")
-      HORIZON_CRC_STEP(16, "a", "b")
-      HORIZON_CRC_STEP(24, "b", "a")
-      HORIZON_CRC_STEP(32, "a", "b")
-      HORIZON_CRC_STEP(40, "b", "a")
-      HORIZON_CRC_STEP(48, "a", "b")
-      HORIZON_CRC_STEP(56, "b", "a")
-      "addl $64, %[p]\n\t"
-      "cmpl %[end], %[p]\n\t"
-      "jne 1b"
+  asm volatile(HORIZON_CRC_PASSES(64, HORIZON_CRC_FOUR_STEPS(0) HORIZON_CRC_FOUR_STEPS(32))
       : [p] "+r"(p), [a] "+r"(a), [b] "=&r"(b), [u] "=&r"(u), [v] "=&r"(v)
       : [t] "r"(gWide), [end] "m"(end)
       : "cc", "memory");
 #undef HORIZON_CRC_STEP
+#undef HORIZON_CRC_FOUR_STEPS
+#undef HORIZON_CRC_PASSES
   static_assert(sizeof gWide[0] == 0x40000);
-  uint32_t first;
-  std::memcpy(&first, p, 4);
-  return ~Wide(a ^ first, p, bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data)));
+  return ~Wide(a ^ Dword(p), p, bytes - static_cast<size_t>(p - static_cast<const uint8_t*>(data)));
 }
 #endif
 
