@@ -13,8 +13,12 @@ set(HORIZON_WEB_NODE_OUT "${CMAKE_SOURCE_DIR}/build/web-node" CACHE PATH "Where 
 # No C++ exceptions: the program's exits are jumps (setjmp), and emscripten's
 # exception call sites would catch a jump passing through them and go on
 # after the call. Only the command line (CLI11) catches exceptions.
+# Bulk memory: a copy or fill of unknown length is the instruction
+# (memory.copy, memory.fill), not a call out to JavaScript (copyWithin) for
+# every copy over 512 bytes, such as the frame's to the linear frame buffer.
+set(HORIZON_WASM_CODEGEN -msimd128 -mbulk-memory)
 foreach(lib horizon_core horizon_platform)
-  target_compile_options(${lib} PRIVATE -msimd128)
+  target_compile_options(${lib} PRIVATE ${HORIZON_WASM_CODEGEN})
 endforeach()
 
 # The host files that need no SDL, libpng or terminal of their own.
@@ -22,7 +26,7 @@ file(GLOB HORIZON_WEB_HOST_SOURCES CONFIGURE_DEPENDS src/host/*.cpp)
 list(FILTER HORIZON_WEB_HOST_SOURCES EXCLUDE REGEX "${HORIZON_NATIVE_ONLY_HOST}")
 add_library(horizon_host_common STATIC ${HORIZON_WEB_HOST_SOURCES} src/web/png_none.cpp)
 target_include_directories(horizon_host_common PUBLIC src)
-target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} -msimd128)
+target_compile_options(horizon_host_common PRIVATE ${HORIZON_WARNINGS} ${HORIZON_WASM_CODEGEN})
 target_link_libraries(horizon_host_common PUBLIC horizon_core horizon_platform)
 
 set(HORIZON_WASM_LINK -sALLOW_MEMORY_GROWTH=1 -sINITIAL_MEMORY=64MB)
@@ -72,7 +76,7 @@ if(HORIZON_TESTS)
   file(GLOB HORIZON_SUPPORT_SOURCES CONFIGURE_DEPENDS support/*.cpp)
   add_library(horizon_support STATIC ${HORIZON_SUPPORT_SOURCES})
   target_include_directories(horizon_support PUBLIC ${CMAKE_SOURCE_DIR})
-  target_compile_options(horizon_support PRIVATE ${HORIZON_WARNINGS} -fno-rtti -msimd128)
+  target_compile_options(horizon_support PRIVATE ${HORIZON_WARNINGS} -fno-rtti ${HORIZON_WASM_CODEGEN})
   target_link_libraries(horizon_support PUBLIC horizon_core)
   # The tests of the loops that have forms, and of the parts around them.
   set(HORIZON_WEB_TESTS crc32 depth_glow flower_tunnel layers overlays polar_maps rasteriser relief textures
@@ -80,7 +84,7 @@ if(HORIZON_TESTS)
   list(TRANSFORM HORIZON_WEB_TESTS REPLACE "(.+)" "tests/\\1_test.cpp")
   add_executable(horizon_web_tests ${HORIZON_WEB_TESTS})
   target_include_directories(horizon_web_tests PRIVATE ${CMAKE_SOURCE_DIR} ${CMAKE_SOURCE_DIR}/tests)
-  target_compile_options(horizon_web_tests PRIVATE -msimd128)
+  target_compile_options(horizon_web_tests PRIVATE ${HORIZON_WASM_CODEGEN})
   target_link_libraries(horizon_web_tests PRIVATE horizon_host_common horizon_support GTest::gtest GTest::gtest_main)
   target_link_options(horizon_web_tests PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
     -sWASM_ASYNC_COMPILATION=0)

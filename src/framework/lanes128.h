@@ -16,6 +16,7 @@
 
 #if HORIZON_FORMS_WASM
 #include <cstdint>
+#include <cstring>
 
 namespace framework::lanes128 {
 
@@ -32,18 +33,23 @@ inline void StoreTexelAddresses(uint32_t* out, const uint16_t* texture, v128_t i
 }
 
 // The eight 16-bit texels at the addresses of StoreTexelAddresses, read into
-// the lanes one by one. Their addresses are best written well before (a
-// batch ahead): read back at once they wait on the vector store.
+// the lanes one by one, the addresses two to a 64-bit read (the loop is
+// bound by its reads). Their addresses are best written well before (a batch
+// ahead): read back at once they wait on the vector store.
 inline v128_t ReadTexels(const uint32_t* address) {
+  uint64_t pair[4];
+  std::memcpy(pair, address, sizeof pair);
+  const auto low = [](uint64_t x) { return AtAddress(static_cast<uint32_t>(x)); };
+  const auto high = [](uint64_t x) { return AtAddress(static_cast<uint32_t>(x >> 32)); };
   v128_t out = wasm_i16x8_splat(0);
-  out = wasm_v128_load16_lane(AtAddress(address[0]), out, 0);
-  out = wasm_v128_load16_lane(AtAddress(address[1]), out, 1);
-  out = wasm_v128_load16_lane(AtAddress(address[2]), out, 2);
-  out = wasm_v128_load16_lane(AtAddress(address[3]), out, 3);
-  out = wasm_v128_load16_lane(AtAddress(address[4]), out, 4);
-  out = wasm_v128_load16_lane(AtAddress(address[5]), out, 5);
-  out = wasm_v128_load16_lane(AtAddress(address[6]), out, 6);
-  out = wasm_v128_load16_lane(AtAddress(address[7]), out, 7);
+  out = wasm_v128_load16_lane(low(pair[0]), out, 0);
+  out = wasm_v128_load16_lane(high(pair[0]), out, 1);
+  out = wasm_v128_load16_lane(low(pair[1]), out, 2);
+  out = wasm_v128_load16_lane(high(pair[1]), out, 3);
+  out = wasm_v128_load16_lane(low(pair[2]), out, 4);
+  out = wasm_v128_load16_lane(high(pair[2]), out, 5);
+  out = wasm_v128_load16_lane(low(pair[3]), out, 6);
+  out = wasm_v128_load16_lane(high(pair[3]), out, 7);
   return out;
 }
 

@@ -85,6 +85,9 @@ namespace {
 constexpr framework::Form<FlowerTunnelLoop> kFlowerTunnelForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawFlowerTunnel},
     {"row pointer", framework::Tier::Portable, fast::DrawFlowerTunnel},
+#if HORIZON_FORMS_WASM
+    {"row pointer, wasm simd128", framework::Tier::Wasm, fast::DrawFlowerTunnelWasm},
+#endif
 };
 }  // namespace
 

@@ -115,6 +115,11 @@ void DrawTitleTunnelWasm(uint16_t* fb);
 // and a store per pixel.
 void DrawFlowerTunnel(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                       uint32_t s);
+#if HORIZON_FORMS_WASM
+// The addresses of a row in lanes, its texels read straight into lanes.
+void DrawFlowerTunnelWasm(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
+                          uint32_t s);
+#endif
 }  // namespace fast
 
 // --- twin tunnel ---
