@@ -199,47 +199,54 @@ namespace {
 // from this table's fixed address.
 const uint16_t* gFadeRowsI386[kFadeLevels];
 
+void FillFadeRowsI386() {
+  for (int level = 0; level < kFadeLevels; ++level) gFadeRowsI386[level] = gArena.FadeTable + (level << 16);
+}
+
+// One pixel of the loops below at C(f, p), its radial entry at RADIAL and
+// its depth at R(depth, p), TEST (if any) before its glow value; NEXT, FADE
+// and BEYOND are its labels (the pixel after it, the fade by level g, the
+// glow values past the ramp).
+#define HORIZON_GLOW_PIXEL(C, RADIAL, R, TEST, FADE, NEXT, BEYOND) \
+  "movw " C "(%[f],%[p],2), %w[c]\n\t"                              \
+  "testw %w[c], %w[c]\n\t"                                         \
+  "jz " NEXT "f\n\t"                                               \
+  TEST                                                              \
+  "movl %[offset], %[g]\n\t"                                       \
+  "subl " RADIAL ", %[g]\n\t"                                      \
+  "subl " R "(%[depth],%[p],4), %[g]\n\t"                          \
+  "cmpl %[entries], %[g]\n\t"                                      \
+  "jae " BEYOND "f\n\t"                                            \
+  "movzbl (%[ramp],%[g]), %[g]\n"                                  \
+  FADE ":\n\t"                                                     \
+  "movl %c[rows](,%[g],4), %[g]\n\t"                               \
+  "movw (%[g],%[c],2), %w[c]\n\t"                                  \
+  "movw %w[c], " C "(%[f],%[p],2)\n"                                \
+  NEXT ":\n\t"
+// Beyond the ramp: a positive s is far, the rest reads the ramp's last entry.
+#define HORIZON_GLOW_BEYOND(BEYOND, FADE, FAR) \
+  BEYOND ":\n\t"                              \
+  "cmpl $0x80000000, %[g]\n\t"                \
+  "ja " FAR "f\n\t"                           \
+  "movzbl %c[last](%[ramp]), %[g]\n\t"        \
+  "jmp " FADE "b\n"                            \
+  FAR ":\n\t"                                 \
+  "movl %[far], %[g]\n\t"                     \
+  "jmp " FADE "b\n"
+
 // The loop above two pixels a turn (the picture's pixel count is even), the
 // level's row read from a table in place of the shift and add: 13.5
 // instructions a lit pixel.
 void DepthGlowPairsI386() {
-  for (int level = 0; level < kFadeLevels; ++level) gFadeRowsI386[level] = gArena.FadeTable + (level << 16);
+  FillFadeRowsI386();
   static_assert(kPixels % 2 == 0);
   int32_t p = -kPixels;
   uint32_t colour = 0, g;  // the colour's upper half stays zero: only its low half is written
   const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
-  // One pixel at C(f, p) and R(radial or depth, p); NEXT, FADE and BEYOND are
-  // its labels (the pixel after it, the fade by level g, the glow values
-  // past the ramp).
-#define HORIZON_GLOW_PIXEL(C, R, FADE, NEXT, BEYOND)    \
-  "movw " C "(%[f],%[p],2), %w[c]\n\t"                  \
-  "testw %w[c], %w[c]\n\t"                             \
-  "jz " NEXT "f\n\t"                                   \
-  "movl %[offset], %[g]\n\t"                           \
-  "subl " R "(%[radial],%[p],4), %[g]\n\t"             \
-  "subl " R "(%[depth],%[p],4), %[g]\n\t"              \
-  "cmpl %[entries], %[g]\n\t"                          \
-  "jae " BEYOND "f\n\t"                                \
-  "movzbl (%[ramp],%[g]), %[g]\n"                      \
-  FADE ":\n\t"                                         \
-  "movl %c[rows](,%[g],4), %[g]\n\t"                   \
-  "movw (%[g],%[c],2), %w[c]\n\t"                      \
-  "movw %w[c], " C "(%[f],%[p],2)\n"                    \
-  NEXT ":\n\t"
-  // Beyond the ramp: a positive s is far, the rest reads the ramp's last entry.
-#define HORIZON_GLOW_BEYOND(BEYOND, FADE, FAR)           \
-  BEYOND ":\n\t"                                       \
-  "cmpl $0x80000000, %[g]\n\t"                         \
-  "ja " FAR "f\n\t"                                    \
-  "movzbl %c[last](%[ramp]), %[g]\n\t"                 \
-  "jmp " FADE "b\n"                                     \
-  FAR ":\n\t"                                          \
-  "movl %[far], %[g]\n\t"                              \
-  "jmp " FADE "b\n"
   asm volatile(
       "1:\n\t"
-      HORIZON_GLOW_PIXEL("0", "0", "2", "3", "4")
-      HORIZON_GLOW_PIXEL("2", "4", "5", "6", "7")
+      HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "2", "3", "4")
+      HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "5", "6", "7")
       "addl $2, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
@@ -252,7 +259,6 @@ void DepthGlowPairsI386() {
         [rows] "i"(gFadeRowsI386), [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1),
         [far] "i"(uint32_t{kFarLevel})
       : "cc", "memory");
-#undef HORIZON_GLOW_PIXEL
 }
 
 // The opening's loop the same way, with the pixels whose DissolveMap value
@@ -269,39 +275,25 @@ void DepthGlowOpeningPairsI386() {
     DepthGlowOpeningTable();
     return;
   }
-  for (int level = 0; level < kFadeLevels; ++level) gFadeRowsI386[level] = gArena.FadeTable + (level << 16);
+  FillFadeRowsI386();
   int32_t p = -kPixels;
   uint32_t colour = 0, g;
   const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
   const uint8_t threshold = GlowOpenThreshold;
-  // As HORIZON_GLOW_PIXEL, M the pixel's DissolveMap byte and SHUT its label
-  // for a pixel the opening has not reached.
-#define HORIZON_OPENING_PIXEL(C, R, M, FADE, NEXT, BEYOND, SHUT)    \
-  "movw " C "(%[f],%[p],2), %w[c]\n\t"                              \
-  "testw %w[c], %w[c]\n\t"                                         \
-  "jz " NEXT "f\n\t"                                               \
-  "movb " M "(%[map],%[p]), %b[g]\n\t"                             \
-  "cmpb %[threshold], %b[g]\n\t"                                   \
-  "ja " SHUT "f\n\t"                                               \
-  "movl %[offset], %[g]\n\t"                                       \
-  "subl %c[radial]+" R "(%[depth],%[p],4), %[g]\n\t"               \
-  "subl " R "(%[depth],%[p],4), %[g]\n\t"                          \
-  "cmpl %[entries], %[g]\n\t"                                      \
-  "jae " BEYOND "f\n\t"                                            \
-  "movzbl (%[ramp],%[g]), %[g]\n"                                  \
-  FADE ":\n\t"                                                     \
-  "movl %c[rows](,%[g],4), %[g]\n\t"                               \
-  "movw (%[g],%[c],2), %w[c]\n\t"                                  \
-  "movw %w[c], " C "(%[f],%[p],2)\n"                                \
-  NEXT ":\n\t"
+  // The pixel's DissolveMap byte at M(map, p); SHUT is the label of a pixel
+  // the opening has not reached.
+#define HORIZON_OPENING_TEST(M, SHUT)             \
+  "movb " M "(%[map],%[p]), %b[g]\n\t"           \
+  "cmpb %[threshold], %b[g]\n\t"                 \
+  "ja " SHUT "f\n\t"
 #define HORIZON_OPENING_SHUT(SHUT, C, NEXT) \
   SHUT ":\n\t"                            \
   "movw $0, " C "(%[f],%[p],2)\n\t"       \
   "jmp " NEXT "b\n"
   asm volatile(
       "1:\n\t"
-      HORIZON_OPENING_PIXEL("0", "0", "0", "2", "3", "4", "10")
-      HORIZON_OPENING_PIXEL("2", "4", "1", "5", "6", "7", "11")
+      HORIZON_GLOW_PIXEL("0", "%c[radial]+0(%[depth],%[p],4)", "0", HORIZON_OPENING_TEST("0", "10"), "2", "3", "4")
+      HORIZON_GLOW_PIXEL("2", "%c[radial]+4(%[depth],%[p],4)", "4", HORIZON_OPENING_TEST("1", "11"), "5", "6", "7")
       "addl $2, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
@@ -316,10 +308,11 @@ void DepthGlowOpeningPairsI386() {
         [threshold] "m"(threshold), [radial] "i"(kRadialAfterDepth), [rows] "i"(gFadeRowsI386),
         [entries] "i"(kGlowRampEntries), [last] "i"(kGlowRampEntries - 1), [far] "i"(uint32_t{kFarLevel})
       : "cc", "memory");
-#undef HORIZON_OPENING_PIXEL
+#undef HORIZON_OPENING_TEST
 #undef HORIZON_OPENING_SHUT
-#undef HORIZON_GLOW_BEYOND
 }
+#undef HORIZON_GLOW_PIXEL
+#undef HORIZON_GLOW_BEYOND
 
 }  // namespace
 #endif
