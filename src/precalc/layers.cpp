@@ -274,41 +274,59 @@ void DrawHalvedWarpedPairsI386(const LayerStack& s) {
   HORIZON_HALVED_TEXEL(#k, "movw", "%w[pair]")                \
   mask                                                        \
   "movl %[pair], " #k "(%[fb],%[i])\n\t"
-#define HORIZON_HALVED_ROW(mask, tail)                                                          \
-  asm volatile("1:\n\t" HORIZON_HALVED_PAIR(0, mask) HORIZON_HALVED_PAIR(4, mask)               \
-               "addl $8, %[i]\n\t" tail                                                        \
+// One pixel at byte offset k alone (an even column whose odd neighbour is
+// covered), ANDed with mask.
+#define HORIZON_HALVED_ONE(k, mask)                           \
+  HORIZON_HALVED_TEXEL(#k, "movw", "%w[pair]")                \
+  mask                                                        \
+  "movw %w[pair], " #k "(%[fb],%[i])\n\t"
+#define HORIZON_HALVED_LOOP(body, tail)                                                         \
+  asm volatile("1:\n\t" body "addl $8, %[i]\n\t" tail                                          \
                : [i] "+r"(i), [x] "=&a"(x), [b] "=&b"(b), [pair] "=&r"(pair)                   \
                : [map] "r"(mapEnd), [fb] "r"(fbEnd), [tex] "r"(texture), [u] "i"(gHalvedWarp.u), \
                  [row] "i"(gHalvedWarp.row), [rowBytes] "i"(2 * kWidth), [stop] "m"(stop)        \
                : "cc", "memory")
-  // Columns from, up to the row's end or (tail kStop) to the byte offset stop.
-#define HORIZON_HALVED_RUN(from, tail)                                          \
+  // Columns from, up to the row's end (tail kToEnd) or to the byte offset
+  // stop (kStop), every pixel or (kind EVEN) the even columns.
+#define HORIZON_HALVED_PAIRS(mask) HORIZON_HALVED_PAIR(0, mask) HORIZON_HALVED_PAIR(4, mask)
+#define HORIZON_HALVED_EVEN(mask) HORIZON_HALVED_ONE(0, mask) HORIZON_HALVED_ONE(4, mask)
+#define HORIZON_HALVED_RUN(from, kind, tail, mask)                              \
   do {                                                                         \
     int32_t i = 2 * (from) - 2 * kWidth;                                       \
     uint32_t x, b, pair;                                                       \
-    if (halved) HORIZON_HALVED_ROW("", tail);                                  \
-    else HORIZON_HALVED_ROW("andl $0xF7DEF7DE, %[pair]\n\t", tail);             \
+    if (halved) HORIZON_HALVED_LOOP(HORIZON_HALVED_##kind(""), tail);          \
+    else HORIZON_HALVED_LOOP(HORIZON_HALVED_##kind(mask), tail);               \
   } while (false)
 #define kToEnd "jnz 1b"
 #define kStop "cmpl %[stop], %[i]\n\tjne 1b"
+#define kMask "andl $0xF7DEF7DE, %[pair]\n\t"
+#define kMaskOne "andw $0xF7DE, %w[pair]\n\t"
   const uint16_t* const texture = halved ? halved : s.drawnTexture;
   // The covered columns, in whole passes of four pixels.
   const int32_t left = (std::max(s.coveredLeft, 0) + 3) & ~3, right = std::min(s.coveredRight, kWidth) & ~3;
   for (int r = 0; r < kHeight; ++r) {
-    int32_t stop = 2 * left - 2 * kWidth;
-    if (r % 2 == 1 && r >= s.coveredTop && r < s.coveredBottom && left < right) {
-      if (left > 0) HORIZON_HALVED_RUN(0, kStop);
-      if (right < kWidth) HORIZON_HALVED_RUN(right, kToEnd);
+    if (r >= s.coveredTop && r < s.coveredBottom && left < right) {
+      int32_t stop = 2 * left - 2 * kWidth;
+      if (left > 0) HORIZON_HALVED_RUN(0, PAIRS, kStop, kMask);
+      stop = 2 * right - 2 * kWidth;
+      if (r % 2 == 0) HORIZON_HALVED_RUN(left, EVEN, kStop, kMaskOne);
+      if (right < kWidth) HORIZON_HALVED_RUN(right, PAIRS, kToEnd, kMask);
     } else {
-      HORIZON_HALVED_RUN(0, kToEnd);
+      const int32_t stop = 0;
+      HORIZON_HALVED_RUN(0, PAIRS, kToEnd, kMask);
     }
     fbEnd += 2 * kWidth;
     mapEnd += 2 * kMapWidth;
   }
+#undef kMaskOne
+#undef kMask
 #undef kStop
 #undef kToEnd
 #undef HORIZON_HALVED_RUN
-#undef HORIZON_HALVED_ROW
+#undef HORIZON_HALVED_EVEN
+#undef HORIZON_HALVED_PAIRS
+#undef HORIZON_HALVED_LOOP
+#undef HORIZON_HALVED_ONE
 #undef HORIZON_HALVED_PAIR
 #undef HORIZON_HALVED_TEXEL
 }
@@ -938,7 +956,7 @@ void DrawSelfMixedWarpedTunnel(const uint16_t* texture, int32_t insetOffset) {
   LayerStack s{.drawnMap = Window(framework::gArena.LargeTunnelMap), .drawnTexture = texture, .halved = true};
   // An inset at an even offset whose rows do not run on into the next: its
   // rows cover the picture's columns from its own, and it reads only the
-  // picture's even rows.
+  // even columns of the picture's even rows.
   const int32_t left = insetOffset / 2 % kWidth;
   if (insetOffset >= 0 && insetOffset % 2 == 0 && left + kInsetColumns <= kWidth) {
     s.coveredTop = insetOffset / 2 / kWidth;

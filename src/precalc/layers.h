@@ -65,10 +65,10 @@ struct LayerStack {
   const uint16_t* mixedMap = nullptr;
   const uint16_t* mixedTexture = nullptr;
   bool halved = false;
-  // Where the next step covers the picture without reading it: the odd rows
-  // from coveredTop below coveredBottom, columns coveredLeft to
-  // coveredRight (the word tunnel's inset, which reads the even rows). A
-  // form may leave those pixels as they are.
+  // Where the next step covers the picture and reads only the even columns
+  // of its even rows (the word tunnel's inset): rows coveredTop to
+  // coveredBottom, columns coveredLeft to coveredRight. A form may leave the
+  // other pixels there as they are.
   int32_t coveredTop = 0, coveredBottom = 0, coveredLeft = 0, coveredRight = 0;
 };
 void DrawLayers(const LayerStack& s);
