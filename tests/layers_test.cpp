@@ -371,8 +371,8 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
     ASSERT_TRUE(expectStack(stack, 28)) << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
   // The twin and stacked tunnels' stacks over the arena's textures once
-  // their copies are made; a mixed texture without a copy, and a drawn
-  // texture with one of the added layer's.
+  // their copies are made; then each drawn texture in the other's stack, a
+  // mixed texture without a copy, and the drawn and added textures swapped.
   framework::WorkArena& a = arena();
   uint16_t* const textures[] = {a.MarbleTexture, a.TealMarbleTexture, a.NebulaTexture, a.MixTexture};
   for (int k = 0; k < 4; ++k) Noise(textures[k], 65536, 51 + k);
@@ -381,10 +381,12 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
   struct Copied { const uint16_t *drawn, *added, *mixed; };
   const Copied copied[] = {{a.TealMarbleTexture, a.NebulaTexture, nullptr},
                            {a.MarbleTexture, a.NebulaTexture, a.MixTexture},
+                           {a.MarbleTexture, a.NebulaTexture, nullptr},
+                           {a.TealMarbleTexture, a.NebulaTexture, a.MixTexture},
                            {a.MarbleTexture, a.NebulaTexture, texture.data()},
                            {a.NebulaTexture, a.TealMarbleTexture, a.MixTexture}};
-  for (int i = 0; i < 8; ++i) {
-    const Copied& c = copied[i % 4];
+  for (int i = 0; i < 12; ++i) {
+    const Copied& c = copied[i % 6];
     PhaseU = static_cast<uint8_t>(rng());
     PhaseV = static_cast<uint8_t>(rng());
     const LayerStack stack{window(), c.drawn, window(), c.added, c.mixed ? window() : nullptr, c.mixed};

@@ -9,6 +9,7 @@
 #include "precalc/layer_sums.h"
 #include "precalc/pixel.h"
 #include "precalc/polar_maps.h"
+#include "precalc/spread_sums.h"
 
 namespace precalc {
 namespace {
@@ -441,54 +442,26 @@ void MixWarpedPairsI386(const LayerStack& s) {
 }
 #undef HORIZON_WARPED_PAIR_I386
 
-// A texel with its fields apart, each with a zero bit above it: blue in bits
-// 0-4, red in 6-10, green in 16-21. The sum of two holds the blue sum in bits
-// 0-5, the red sum in 6-11 and the green sum in 16-22.
-constexpr uint32_t Spread(uint16_t t) {
-  return (t & 0x1Fu) | static_cast<uint32_t>(t >> 11) << 6 | static_cast<uint32_t>((t >> 5) & 0x3Fu) << 16;
-}
 
 // The copies UseLayerCopies made, with the textures they were made from:
-// the drawn layers' spread, the added layer's spread twice over (an entry
-// plus the phase word then needs no wrap), the mixed layer's halved.
+// the clamp table of every sum of two spread texels (precalc/spread_sums.h), and the same halved
+// (AverageMix's share of the sum); the teal marble spread for stacks without
+// a mixed layer and the marble for stacks with one, each plus half the
+// address of its clamp table, so that the sum of its texel and the added
+// texel, doubled, is the address of the clamped pixel; the nebula spread
+// twice over (an entry plus the phase word needs no wrap); the mix texture
+// halved.
 struct LayerCopies {
-  const uint16_t* drawnFrom[2] = {};
-  const uint32_t* drawn[2] = {};
+  const uint16_t* sumDrawnFrom = nullptr;
+  const uint32_t* sumDrawn = nullptr;
+  const uint16_t* mixDrawnFrom = nullptr;
+  const uint32_t* mixDrawn = nullptr;
   const uint16_t* addedFrom = nullptr;
   const uint32_t* added = nullptr;
   const uint16_t* halvedFrom = nullptr;
   const uint16_t* halved = nullptr;
-  const uint32_t* DrawnOf(const uint16_t* texture) const {
-    for (int k = 0; k < 2; ++k)
-      if (texture && texture == drawnFrom[k]) return drawn[k];
-    return nullptr;
-  }
 };
 LayerCopies gCopies;
-
-// Two spread texels' sum, clamped and packed back: the red and blue sums
-// (the low 16 bits) to their fields, the green sum (the high ones) to its;
-// and the same halved, AverageMix's share of the sum.
-struct SumTables {
-  uint16_t redBlue[4096];
-  uint16_t green[128];
-  uint16_t halvedRedBlue[4096];
-  uint16_t halvedGreen[128];
-  void Fill() {
-    for (uint32_t i = 0; i < 4096; ++i) {
-      const uint32_t blue = i & 63u, red = i >> 6;
-      const uint32_t r = red < 31 ? red : 31, b = blue < 31 ? blue : 31;
-      redBlue[i] = static_cast<uint16_t>(r << 11 | b);
-      halvedRedBlue[i] = static_cast<uint16_t>((r >> 1) << 11 | b >> 1);
-    }
-    for (uint32_t g = 0; g < 128; ++g) {
-      const uint32_t c = g < 63 ? g : 63;
-      green[g] = static_cast<uint16_t>(c << 5);
-      halvedGreen[g] = static_cast<uint16_t>((c >> 1) << 5);
-    }
-  }
-};
-SumTables gSums;
 
 // The warps of a pass over the copies: the drawn layer's column warp as
 // addresses in its spread copy, the mixed layer's in its halved copy.
@@ -500,11 +473,11 @@ struct CopyWarps {
 CopyWarps gCopyWarps;
 
 // One pixel at byte offset k of a pass's four (0, 2, 4 or 6), i bytes
-// before the end of the picture row: the warped texel's spread copy (drawn
-// map) plus the scrolled one's (added map; the address of the added copy's
-// entry of the phase word in memory), clamped and packed into a by the
-// tables t.
-#define HORIZON_COPIES_SUM_I386(k, t)                         \
+// before the end of the picture row: the warped texel's copy (drawn map) plus
+// the scrolled one's (added map; the address of the added copy's entry of the
+// phase word in memory), doubled, is the address of the clamped pixel, read
+// into a.
+#define HORIZON_COPIES_SUM_I386(k)                            \
   "movzwl " k "(%[drawn],%[i]), %[s]\n\t"                   \
   "addw %c[row]+%c[rowBytes]+" k "(%[i]), %w[s]\n\t"        \
   "movzbl %b[s], %[y]\n\t"                                  \
@@ -513,10 +486,7 @@ CopyWarps gCopyWarps;
   "movzwl " k "(%[added],%[i]), %[a]\n\t"                   \
   "movl %[tex], %[y]\n\t"                                   \
   "addl (%[y],%[a],4), %[s]\n\t"                            \
-  "movzwl %w[s], %[a]\n\t"                                  \
-  "shrl $16, %[s]\n\t"                                      \
-  "movzwl %c[" t "RedBlue](,%[a],2), %[a]\n\t"              \
-  "orw %c[" t "Green](,%[s],2), %w[a]\n\t"
+  "movzwl (,%[s],2), %[a]\n\t"
 
 // The halved mix texel at the mixed map's entry (its row's end in memory)
 // added to a.
@@ -528,12 +498,12 @@ CopyWarps gCopyWarps;
   "movl %c[mix](,%[y],4), %[y]\n\t"                         \
   "addw (%[y],%[s],2), %w[a]\n\t"
 
-#define HORIZON_COPIES_TWIN_I386(k) HORIZON_COPIES_SUM_I386(k, "sum") "movw %w[a], " k "(%[fb],%[i])\n\t"
+#define HORIZON_COPIES_TWIN_I386(k) HORIZON_COPIES_SUM_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
 #define HORIZON_COPIES_STACKED_I386(k) \
-  HORIZON_COPIES_SUM_I386(k, "halved") HORIZON_COPIES_MIX_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
+  HORIZON_COPIES_SUM_I386(k) HORIZON_COPIES_MIX_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
 
-// The twin tunnel's stack (kMix false: 13.5 instructions a pixel against
-// the pairs' 22.5) or the stacked tunnel's (19.5 against 32.5) over the
+// The twin tunnel's stack (kMix false: 10.5 instructions a pixel against
+// the pairs' 22.5) or the stacked tunnel's (16.5 against 32.5) over the
 // copies, four pixels a pass. Seven registers: the column byte offset, the
 // ends of the drawn and added map rows and of the picture row, and three for
 // the pixel; the added copy's address, the mixed map row's end lie in memory.
@@ -568,7 +538,6 @@ void DrawCopiesI386(const LayerStack& s, const uint32_t* drawnCopy) {
           : [i] "+r"(i), [a] "=&r"(a), [s] "=&q"(sum), [y] "=&r"(y)
           : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [fb] "r"(fbEnd), [mixed] "m"(mixedEnd),
             [tex] "m"(tex), [row] "i"(w.row), [col] "i"(w.drawn), [mix] "i"(w.mixed),
-            [halvedRedBlue] "i"(gSums.halvedRedBlue), [halvedGreen] "i"(gSums.halvedGreen),
             [rowBytes] "i"(kRowBytes)
           : "cc", "memory");
     } else {
@@ -582,8 +551,7 @@ void DrawCopiesI386(const LayerStack& s, const uint32_t* drawnCopy) {
           "jnz 1b"
           : [i] "+r"(i), [a] "=&r"(a), [s] "=&q"(sum), [y] "=&r"(y)
           : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [fb] "r"(fbEnd), [tex] "m"(tex), [row] "i"(w.row),
-            [col] "i"(w.drawn), [sumRedBlue] "i"(gSums.redBlue), [sumGreen] "i"(gSums.green),
-            [rowBytes] "i"(kRowBytes)
+            [col] "i"(w.drawn), [rowBytes] "i"(kRowBytes)
           : "cc", "memory");
     }
     fbEnd += kRowBytes;
@@ -830,10 +798,11 @@ void DrawLayersPairsI386(const LayerStack& s) { DrawLayers<PairsI386>(s); }
 void DrawLayersSumsI386(const LayerStack& s) { DrawLayers<Sums<PairsI386, sums::AddScrolledLayerI386>>(s); }
 
 void DrawLayersCopiesI386(const LayerStack& s) {
-  const uint32_t* const drawn = gCopies.DrawnOf(s.drawnTexture);
-  const bool added = s.addedTexture && s.addedTexture == gCopies.addedFrom;
+  const LayerCopies& c = gCopies;
   const bool mixed = s.mixedMap != nullptr;
-  if (s.drawnMap && !s.halved && drawn && s.addedMap && added && (!mixed || s.mixedTexture == gCopies.halvedFrom)) {
+  const uint32_t* const drawn = mixed ? c.mixDrawn : c.sumDrawn;
+  if (s.drawnMap && !s.halved && s.drawnTexture == (mixed ? c.mixDrawnFrom : c.sumDrawnFrom) && drawn &&
+      s.addedMap && s.addedTexture == c.addedFrom && (!mixed || s.mixedTexture == c.halvedFrom)) {
     if (mixed) DrawCopiesI386<true>(s, drawn);
     else DrawCopiesI386<false>(s, drawn);
     return;
@@ -919,22 +888,24 @@ void UseLayerCopies(void* memory) {
   fast::LayerCopies& c = fast::gCopies;
   c = {};
   if (!memory) return;
-  fast::gSums.Fill();
   const framework::WorkArena& a = framework::gArena;
-  const uint16_t* const drawn[2] = {a.MarbleTexture, a.TealMarbleTexture};
-  uint32_t* at = static_cast<uint32_t*>(memory);
-  for (int k = 0; k < 2; ++k, at += 65536) {
-    for (int t = 0; t < 65536; ++t) at[t] = fast::Spread(drawn[k][t]);
-    c.drawnFrom[k] = drawn[k];
-    c.drawn[k] = at;
+  uint16_t* const clamp = static_cast<uint16_t*>(memory);
+  uint16_t* const halvedClamp = clamp + kSpreadSums;
+  FillSaturatedSums(clamp);
+  for (uint32_t i = 0; i < kSpreadSums; ++i) halvedClamp[i] = static_cast<uint16_t>((clamp[i] & 0xF7DEu) >> 1);
+  uint32_t* const sumDrawn = reinterpret_cast<uint32_t*>(halvedClamp + kSpreadSums);
+  uint32_t* const mixDrawn = sumDrawn + 65536;
+  uint32_t* const added = mixDrawn + 65536;
+  uint16_t* const halved = reinterpret_cast<uint16_t*>(added + 2 * 65536);
+  const uint32_t toClamp = reinterpret_cast<uintptr_t>(clamp) / 2;
+  const uint32_t toHalvedClamp = reinterpret_cast<uintptr_t>(halvedClamp) / 2;
+  for (int t = 0; t < 65536; ++t) {
+    sumDrawn[t] = toClamp + SpreadPixel(a.TealMarbleTexture[t]);
+    mixDrawn[t] = toHalvedClamp + SpreadPixel(a.MarbleTexture[t]);
+    added[t] = added[t + 65536] = SpreadPixel(a.NebulaTexture[t]);
+    halved[t] = static_cast<uint16_t>((a.MixTexture[t] & 0xF7DEu) >> 1);
   }
-  for (int t = 0; t < 65536; ++t) at[t] = at[t + 65536] = fast::Spread(a.NebulaTexture[t]);
-  c.addedFrom = a.NebulaTexture;
-  c.added = at;
-  uint16_t* const halved = reinterpret_cast<uint16_t*>(at + 2 * 65536);
-  for (int t = 0; t < 65536; ++t) halved[t] = static_cast<uint16_t>((a.MixTexture[t] & 0xF7DEu) >> 1);
-  c.halvedFrom = a.MixTexture;
-  c.halved = halved;
+  c = {a.TealMarbleTexture, sumDrawn, a.MarbleTexture, mixDrawn, a.NebulaTexture, added, a.MixTexture, halved};
 #else
   (void)memory;
 #endif

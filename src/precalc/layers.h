@@ -75,9 +75,10 @@ void DrawLayers(const LayerStack& s);
 
 // Whether this build has layer loops that read copies (UseLayerCopies).
 inline constexpr bool kLayerCopiesForms = HORIZON_FORMS_I386;
-// The copies' memory: the marble and teal marble textures as 32-bit words,
-// the nebula texture so twice over, the mix texture halved.
-inline constexpr uint32_t kLayerCopiesBytes = 4 * 65536 * 4 + 65536 * 2;
+// The copies' memory: two clamp tables of 2^19 pixels (the sums and their
+// halves), the teal marble and marble textures as 32-bit words, the nebula
+// texture so twice over, the mix texture halved.
+inline constexpr uint32_t kLayerCopiesBytes = 2 * 2 * (1u << 19) + 4 * 65536 * 4 + 65536 * 2;
 // Makes the copies of the arena's textures in memory (kLayerCopiesBytes, or
 // nullptr: none) for the layer loops that read them; they hold while those
 // textures stay as they are (from the end of the precalculation on). Without
@@ -124,10 +125,10 @@ void DrawLayersSumsI386(const LayerStack& s);
 // The twin and stacked tunnels' stacks in one pass, four pixels at a time,
 // over copies of their textures where UseLayerCopies has made them (as the
 // sums above draw otherwise): a texel copied as a 32-bit word whose fields
-// stand apart (blue bits 0-4, red 6-10, green 16-21), so that one addition
-// sums all three and two table reads clamp and pack them; the mixed layer
-// copied halved (AverageMix(t, p) is half t plus half p: each field's lowest
-// bit dropped), so that its texel is added to the halved sum as it is read.
+// stand apart, so that one addition sums all three and one read of a clamp
+// table of every such sum gives the pixel; the mixed layer copied halved
+// (AverageMix(t, p) is half t plus half p: each field's lowest bit dropped),
+// so that its texel is added to the halved clamped sum as it is read.
 void DrawLayersCopiesI386(const LayerStack& s);
 #endif
 #if HORIZON_FORMS_X86_64
