@@ -19,8 +19,9 @@ constexpr uint32_t kClamp = 0;
 constexpr uint32_t kPixelSums = kClamp + 2 * kSpreadSums;
 constexpr uint32_t kMarbleSums = kPixelSums + 4 * kTexels;
 static_assert(kPixelSums == kLayerPixelSumsOffset && kMarbleSums == kLayerMarbleSumsOffset);
-constexpr uint32_t kTealSums = kMarbleSums + 4 * kTexels;
-constexpr uint32_t kHalvedMix = kTealSums + 4 * kTexels;
+// The marbles' sums twice over: an entry plus the phase word needs no wrap.
+constexpr uint32_t kTealSums = kMarbleSums + 2 * 4 * kTexels;
+constexpr uint32_t kHalvedMix = kTealSums + 2 * 4 * kTexels;
 static_assert(kHalvedMix + 2 * kTexels == kLayerSumTableBytes);
 
 uint8_t* gTables = nullptr;
@@ -58,6 +59,8 @@ void UseLayerSumTables(void* memory) {
     teal[t] = SpreadPixel(gTeal[t]);
     halved[t] = static_cast<uint16_t>(gMix[t] & 0xF7DEu);
   }
+  std::memcpy(marble + kTexels, marble, 4 * kTexels);
+  std::memcpy(teal + kTexels, teal, 4 * kTexels);
 }
 
 const uint8_t* LayerSumTables() { return gTables; }
@@ -75,20 +78,20 @@ bool AddScrolledLayer(const LayerStack& s) {
   if (!texels) return false;
   const uint16_t* clamp = reinterpret_cast<const uint16_t*>(gTables + kClamp);
   const uint32_t* pixels = reinterpret_cast<const uint32_t*>(gTables + kPixelSums);
-  const uint16_t phase = PhaseWord();
+  const uint32_t* const scrolled = texels + PhaseWord();
   uint16_t* fb = framework::gArena.FrameBuffer;
   const uint16_t* map = s.addedMap;
   for (int r = 0; r < kHeight; ++r, fb += kWidth, map += kMapWidth)
-    for (int c = 0; c < kWidth; ++c) fb[c] = clamp[texels[static_cast<uint16_t>(map[c] + phase)] + pixels[fb[c]]];
+    for (int c = 0; c < kWidth; ++c) fb[c] = clamp[scrolled[map[c]] + pixels[fb[c]]];
   return true;
 }
 
 #if HORIZON_FORMS_I386
-// Eight pixels a pass. Six registers: the picture's pointer, the map row
-// less the picture row (640 bytes more each row), the texture's sums, the
-// tables' base (the clamp table there, the pixels' sums at a fixed offset),
-// and two for the sum; the phase word, the row's end and the picture's in
-// memory.
+// Six instructions a pixel, eight pixels a pass. Six registers: the
+// picture's pointer, the map row less the picture row (640 bytes more each
+// row), the texture's sums from the phase word on, the tables' base (the
+// clamp table there, the pixels' sums at a fixed offset), and two for the
+// sum; the row's end and the picture's in memory.
 bool AddScrolledLayerI386(const LayerStack& s) {
   const uint32_t* texels = TextureSums(s);
   if (!texels) return false;
@@ -96,11 +99,9 @@ bool AddScrolledLayerI386(const LayerStack& s) {
   const uint8_t* const end = p + 2 * kWidth * kHeight;
   const uint8_t* rowEnd = p + 2 * kWidth;
   intptr_t mapLessPicture = reinterpret_cast<const uint8_t*>(s.addedMap) - p;
-  const uint32_t phase = PhaseWord();
   uint32_t x, y;
 #define HORIZON_SUMS_PIXEL(k)                                 \
-  "movl %[phase], %[x]\n\t"                                   \
-  "addw " #k "(%[map],%[p]), %w[x]\n\t"                       \
+  "movzwl " #k "(%[map],%[p]), %[x]\n\t"                      \
   "movl (%[tex],%[x],4), %[x]\n\t"                            \
   "movzwl " #k "(%[p]), %[y]\n\t"                             \
   "addl %c[pixels](%[t],%[y],4), %[x]\n\t"                    \
@@ -118,7 +119,7 @@ bool AddScrolledLayerI386(const LayerStack& s) {
       "cmpl %[end], %[p]\n\t"
       "jne 1b"
       : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
-      : [tex] "r"(texels), [t] "r"(gTables), [pixels] "i"(kPixelSums), [phase] "m"(phase), [end] "m"(end)
+      : [tex] "r"(texels + PhaseWord()), [t] "r"(gTables), [pixels] "i"(kPixelSums), [end] "m"(end)
       : "cc", "memory");
 #undef HORIZON_SUMS_PIXEL
   return true;

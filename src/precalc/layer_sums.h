@@ -15,10 +15,11 @@
 namespace precalc {
 
 // Bytes the sum tables take: the clamp table (2^19 entries of 16 bits),
-// every pixel value spread, MarbleTexture and TealMarbleTexture spread; and
+// every pixel value spread, MarbleTexture and TealMarbleTexture spread (each
+// twice over, so that an entry plus the phase word needs no wrap); and
 // with them MixTexture with each field's lowest bit cleared (the word
 // tunnel's layer mixed with itself).
-inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 3 * 4 * 65536 + 2 * 65536;
+inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 4 * 65536 + 2 * 2 * 4 * 65536 + 2 * 65536;
 
 // Lays the sum tables out in `memory` (kLayerSumTableBytes, 4-byte aligned)
 // from MarbleTexture, TealMarbleTexture and MixTexture as they are now (the
