@@ -8,9 +8,10 @@ if(HORIZON_TESTS)
   get_target_property(core_options horizon_core COMPILE_OPTIONS)
   set(core_code_flags)
   # The sanitizers and the frame pointer they keep for their stack traces are
-  # not the DOS program's code generation (the i486 loops' asm needs ebp).
+  # not the DOS program's code generation (the i486 loops' asm needs ebp), nor
+  # is the native build's alignment of functions and loops.
   foreach(option ${core_options})
-    if(option MATCHES "^-f" AND NOT option MATCHES "sanitize|omit-frame-pointer")
+    if(option MATCHES "^-f" AND NOT option MATCHES "sanitize|omit-frame-pointer|^-falign-")
       list(APPEND core_code_flags ${option})
     endif()
   endforeach()
