@@ -71,7 +71,29 @@ void FillWarps() {
   for (uint32_t x = 0; x < 32; ++x) {
     const uint32_t row = static_cast<uint8_t>(precalc::Sine63[static_cast<uint8_t>(x + precalc::PhaseU)]) * 0x01000100u;
     uint32_t* to = warp + 128 * x;
+#if HORIZON_FORMS_I386
+    // The compiler's loop takes six instructions a word; five here.
+    int32_t j = -128;
+    uint32_t t;
+#define HORIZON_WARP_WORD(k)                                 \
+  "movl 4*" #k "(%[highs],%[j],4), %[t]\n\t"                \
+  "addl %[row], %[t]\n\t"                                    \
+  "andl $0xFF00FF00, %[t]\n\t"                               \
+  "orl 4*" #k "(%[lows],%[j],4), %[t]\n\t"                  \
+  "movl %[t], 4*" #k "(%[to],%[j],4)\n\t"
+    asm volatile(
+        "1:\n\t"
+        HORIZON_WARP_WORD(0) HORIZON_WARP_WORD(1) HORIZON_WARP_WORD(2) HORIZON_WARP_WORD(3)
+        HORIZON_WARP_WORD(4) HORIZON_WARP_WORD(5) HORIZON_WARP_WORD(6) HORIZON_WARP_WORD(7)
+        "addl $8, %[j]\n\t"
+        "jnz 1b"
+        : [j] "+r"(j), [t] "=&r"(t)
+        : [highs] "r"(highs + 128), [lows] "r"(lows + 128), [to] "r"(to + 128), [row] "r"(row)
+        : "cc", "memory");
+#undef HORIZON_WARP_WORD
+#else
     for (uint32_t j = 0; j < 128; ++j) to[j] = ((highs[j] + row) & 0xFF00FF00u) | lows[j];
+#endif
     for (uint32_t green = 1; green < 4; ++green) std::memcpy(warp + 128 * (x | green << 6), to, 4 * 128);
   }
 }
