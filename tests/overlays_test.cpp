@@ -62,5 +62,29 @@ TEST_F(OverlayTest, EveryFormLaysAsTheReference) {
   }
 }
 
+// The runs found once give the sprite's picture: noisy sprites with runs of
+// zeros, a row all transparent and a row all opaque, a run at each edge.
+TEST_F(OverlayTest, RunsLayTheSpritesAsTheReference) {
+  struct Case { SpriteRuns (*find)(uint32_t*); uint16_t* sprite; int width, height, left, top; };
+  const Case cases[] = {
+      {BandRuns, arena().BannerSprite, 320, 64, 0, 68},
+      {SquareRuns, arena().EmblemSprite, 96, 96, 112, 52},
+  };
+  std::mt19937 rng(53);
+  for (const auto& c : cases) {
+    for (int i = 0; i < c.width * c.height; ++i) c.sprite[i] = (rng() % 4 == 0) ? 0 : static_cast<uint16_t>(rng() | 1);
+    std::fill(c.sprite + c.width * 3, c.sprite + c.width * 4, uint16_t{0});
+    std::fill(c.sprite + c.width * 5, c.sprite + c.width * 6, uint16_t{0x0841});
+    Noise(arena().FrameBuffer, 76800, 54);
+    reference::Overlay(c.sprite, c.width, c.height, c.left, c.top);
+    const std::vector<uint16_t> want(arena().FrameBuffer, arena().FrameBuffer + 76800);
+    std::vector<uint32_t> memory(RunWords(c.width, c.height));
+    const SpriteRuns runs = c.find(memory.data());
+    Noise(arena().FrameBuffer, 76800, 54);
+    OverlayRuns(runs);
+    ASSERT_TRUE(std::equal(want.begin(), want.end(), arena().FrameBuffer)) << c.width << "x" << c.height;
+  }
+}
+
 }  // namespace
 }  // namespace video

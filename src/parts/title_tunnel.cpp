@@ -250,15 +250,16 @@ void DrawTitleTunnel() {
 
 void RunTitleTunnel(TunnelCycle& cycle) {
   fast::PrepareTitleTunnelSums();  // before the part's clock starts
+  const fast::TitleSprites sprites = fast::FindTitleSprites();
   cycle.Start(true);
 
   // Showing: banner, then from order 3 the emblem and the inverted title.
   for (;;) {
     DrawTitleTunnel();
     if (BannerFlag != 0) {
-      video::OverlayBand();
+      video::OverlayRuns(sprites.band);
     } else {
-      video::OverlaySquare();
+      video::OverlayRuns(sprites.square);
       precalc::TextX = kTitleTextX;
       precalc::TextY = kTitleTextY;
       precalc::TextString = kTitleText;

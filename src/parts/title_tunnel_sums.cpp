@@ -19,6 +19,7 @@
 #include "precalc/layers.h"
 #include "precalc/polar_maps.h"
 #include "precalc/spread_sums.h"
+#include "video/overlays.h"
 
 namespace parts {
 namespace fast {
@@ -35,7 +36,8 @@ constexpr uint32_t kWarp = (framework::kBuffersTotal + 4095) & ~4095u;  // 256 x
 constexpr uint32_t kMarbleSums = kWarp + 2 * 65536;           // 65536 spread texels
 constexpr uint32_t kNebulaSums = kMarbleSums + 4 * kTexels;   // the same twice over: disc + phase needs no wrap
 constexpr uint32_t kClamp = kNebulaSums + 2 * 4 * kTexels;    // the saturated pixel by sum
-constexpr uint32_t kSumsEnd = kClamp + 2 * precalc::kSpreadSums;
+constexpr uint32_t kRuns = kClamp + 2 * precalc::kSpreadSums;  // the banner's and the emblem's opaque runs
+constexpr uint32_t kSumsEnd = kRuns + 4 * (video::RunWords(320, 64) + video::RunWords(96, 96));
 static_assert(kSumsEnd <= framework::kWorkArenaBytes, "the sums fit in the arena after its buffers");
 
 constexpr uint32_t kTunnel = BufferOffset(Buffer::SmallMaps);
@@ -101,6 +103,11 @@ void FillWarps() {
 uint16_t PhaseWord() { return static_cast<uint16_t>(precalc::PhaseV << 8 | precalc::PhaseU); }
 
 }  // namespace
+
+TitleSprites FindTitleSprites() {
+  uint32_t* memory = At<uint32_t>(kRuns);
+  return {video::BandRuns(memory), video::SquareRuns(memory + video::RunWords(320, 64))};
+}
 
 void PrepareTitleTunnelSums() {
   const framework::WorkArena& arena = framework::gArena;

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "framework/forms.h"
+#include "video/overlays.h"
 
 namespace parts {
 
@@ -99,6 +100,11 @@ void DrawTitleTunnelPairsI386(uint16_t* fb);
 // pixel), in C++ and for the i486; they read what PrepareTitleTunnelSums
 // made of the textures, which the part runs as it starts.
 void PrepareTitleTunnelSums();
+// The banner's and the emblem's opaque runs, in the arena after the sums.
+struct TitleSprites {
+  video::SpriteRuns band, square;
+};
+TitleSprites FindTitleSprites();
 void DrawTitleTunnelSums(uint16_t* fb);
 #if HORIZON_FORMS_I386
 void DrawTitleTunnelSumsI386(uint16_t* fb);

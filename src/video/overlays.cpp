@@ -154,4 +154,40 @@ void OverlayBand() { Overlay(framework::gArena.BannerSprite, 320, 64, 0, 68); }
 
 void OverlaySquare() { Overlay(framework::gArena.EmblemSprite, 96, 96, 112, 52); }
 
+namespace {
+SpriteRuns FindRuns(const uint16_t* sprite, int width, int height, int left, int top, uint32_t* memory) {
+  SpriteRuns r;
+  r.sprite = sprite;
+  r.at = framework::gArena.FrameBuffer + kPitch * top + left;
+  r.runs = memory;
+  for (int y = 0; y < height; ++y) {
+    const uint16_t* s = sprite + width * y;
+    for (int x = 0; x < width;) {
+      if (s[x] == 0) {
+        ++x;
+        continue;
+      }
+      int end = x + 1;
+      while (end < width && s[end] != 0) ++end;
+      memory[2 * r.count] = static_cast<uint32_t>(width * y + x) | static_cast<uint32_t>(end - x) << 16;
+      memory[2 * r.count + 1] = static_cast<uint32_t>(kPitch * y + x);
+      ++r.count;
+      x = end;
+    }
+  }
+  return r;
+}
+}  // namespace
+
+SpriteRuns BandRuns(uint32_t* memory) { return FindRuns(framework::gArena.BannerSprite, 320, 64, 0, 68, memory); }
+
+SpriteRuns SquareRuns(uint32_t* memory) { return FindRuns(framework::gArena.EmblemSprite, 96, 96, 112, 52, memory); }
+
+void OverlayRuns(const SpriteRuns& r) {
+  for (uint32_t i = 0; i < r.count; ++i) {
+    const uint32_t from = r.runs[2 * i];
+    std::memcpy(r.at + r.runs[2 * i + 1], r.sprite + (from & 0xFFFFu), 2 * (from >> 16));
+  }
+}
+
 }  // namespace video

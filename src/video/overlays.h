@@ -11,6 +11,25 @@ void OverlayBand();
 // EmblemSprite (96x96) onto columns 112..207, rows 52..147 of FrameBuffer.
 void OverlaySquare();
 
+// A sprite's opaque runs, found once and laid over many frames by block
+// copies: the title lays its banner and emblem so (the sprites do not change
+// after the precalculation).
+struct SpriteRuns {
+  const uint16_t* sprite = nullptr;
+  uint16_t* at = nullptr;          // the sprite's top-left pixel in the FrameBuffer
+  const uint32_t* runs = nullptr;  // per run two words: its first pixel's index in the sprite | length << 16, and in the picture from `at`
+  uint32_t count = 0;
+};
+// Words of run memory a sprite of width x height may need (at most one run
+// in two pixels of a row).
+constexpr uint32_t RunWords(int width, int height) { return 2u * static_cast<uint32_t>(height * ((width + 1) / 2)); }
+// The runs of OverlayBand's and OverlaySquare's sprites at their places, in
+// `memory` (RunWords of their sizes).
+SpriteRuns BandRuns(uint32_t* memory);
+SpriteRuns SquareRuns(uint32_t* memory);
+// What Overlay of the runs' sprite at their place draws.
+void OverlayRuns(const SpriteRuns& runs);
+
 // The sprite loop (width x height sprite pixels onto the FrameBuffer from
 // column left, row top) that the two above run, and its forms
 // (framework/forms.h) for its test and benchmark.
