@@ -814,7 +814,37 @@ void DrawLayersCopiesI386(const LayerStack& s) {
 void DrawLayersWide(const LayerStack& s) { DrawLayers<Wide>(s); }
 #endif
 
-void DrawInset() {
+namespace {
+
+// Every other pixel of a picture row, negated, into a row of the inset.
+void NegateEveryOther(uint16_t* out, const uint16_t* source) {
+  for (int j = 0; j < kInsetColumns; ++j) out[j] = static_cast<uint16_t>(0u - source[2 * j]);
+}
+
+#if HORIZON_FORMS_I386
+// The same in i486 assembly, eight pixels a pass: a read, a negation and a
+// store each (the compiler's loop four instructions a pixel).
+void NegateEveryOtherI386(uint16_t* out, const uint16_t* source) {
+  int32_t j = -2 * kInsetColumns;  // the inset row's bytes, counting up to zero
+  uint32_t a;
+#define HORIZON_NEGATED_PIXEL(k)                         \
+  "movzwl 2*" #k "(%[source],%[j],2), %[a]\n\t"         \
+  "negl %[a]\n\t"                                       \
+  "movw %w[a], " #k "(%[out],%[j])\n\t"
+  asm volatile("1:\n\t"
+               HORIZON_NEGATED_PIXEL(0) HORIZON_NEGATED_PIXEL(2) HORIZON_NEGATED_PIXEL(4) HORIZON_NEGATED_PIXEL(6)
+               HORIZON_NEGATED_PIXEL(8) HORIZON_NEGATED_PIXEL(10) HORIZON_NEGATED_PIXEL(12) HORIZON_NEGATED_PIXEL(14)
+               "addl $16, %[j]\n\t"
+               "jnz 1b"
+               : [j] "+r"(j), [a] "=&r"(a)
+               : [out] "r"(out + kInsetColumns), [source] "r"(source + 2 * kInsetColumns)
+               : "cc", "memory");
+#undef HORIZON_NEGATED_PIXEL
+}
+#endif
+
+template <void (*kNegate)(uint16_t* out, const uint16_t* source)>
+void InsetRows() {
   uint16_t* fb = framework::gArena.FrameBuffer;
   uint16_t* scratch = framework::gArena.ScratchPicture;
   uint8_t* scratchBytes = reinterpret_cast<uint8_t*>(scratch);
@@ -831,8 +861,7 @@ void DrawInset() {
       for (int j = 0; j < kInsetColumns; ++j) out[j] = 0x0001;
     } else {
       // Every other pixel of row 2i, negated, between the frame's two sides.
-      const uint16_t* source = fb + (2 * i) * kWidth;
-      for (int j = 0; j < kInsetColumns; ++j) out[j] = static_cast<uint16_t>(0u - source[2 * j]);
+      kNegate(out, fb + (2 * i) * kWidth);
       out[0] = out[kInsetColumns - 1] = 0x0001;
     }
     if (!direct)
@@ -848,6 +877,13 @@ void DrawInset() {
     if (from < to) std::memcpy(fbBytes + from, scratchBytes + from, static_cast<size_t>(to - from));
   }
 }
+
+}  // namespace
+
+void DrawInset() { InsetRows<NegateEveryOther>(); }
+#if HORIZON_FORMS_I386
+void DrawInsetI386() { InsetRows<NegateEveryOtherI386>(); }
+#endif
 
 }  // namespace fast
 
@@ -873,6 +909,9 @@ constexpr framework::Form<LayerLoop> kLayerForms[] = {
 constexpr framework::Form<InsetLoop> kInsetForms[] = {
     {"reference", framework::Tier::Reference, reference::DrawInset},
     {"changed rows", framework::Tier::Portable, fast::DrawInset},
+#if HORIZON_FORMS_I386
+    {"changed rows, i486 assembly", framework::Tier::I386, fast::DrawInsetI386},
+#endif
 };
 }  // namespace
 

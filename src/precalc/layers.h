@@ -141,6 +141,9 @@ void DrawLayersWasm(const LayerStack& s);
 #endif
 // Copies back only the rows the inset changed.
 void DrawInset();
+#if HORIZON_FORMS_I386
+void DrawInsetI386();  // the negated pixels in i486 assembly
+#endif
 
 // pixels[i] <- kCombine(texels[i], pixels[i]) for i < n, two to a 32-bit word.
 template <uint32_t (*kCombine)(uint32_t, uint32_t)>
