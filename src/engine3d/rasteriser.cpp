@@ -327,7 +327,8 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
   const EdgeSteps& stepL = order ? ea : r.e02;
   const EdgeSteps& stepR = order ? r.e02 : ea;
   int32_t lx = left.x, rx = right.x, lz = left.z;
-  uint32_t luv = (static_cast<uint32_t>(left.v) << 16) | static_cast<uint16_t>(left.u);
+  // u and v a row back: each row steps them first.
+  uint32_t luv = (static_cast<uint32_t>(WrapSub(left.v, stepL.v)) << 16) | static_cast<uint16_t>(WrapSub(left.u, stepL.u));
   int32_t* depthRow = gArena.ZBuffer + r.row * kScreenWidth;
   uint16_t* pixelRow = gArena.FrameBuffer + r.row * kScreenWidth;
   int32_t rows = n;
@@ -350,30 +351,32 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
   "addl %[dvHigh], %%eax\n\t"                             \
   "addl %[dz], %%ecx\n\t"
   asm volatile(
-      "0:\n\t"  // a row: start and end as Span takes them, count at least 1
+      "0:\n\t"  // a row: start and end as Span takes them, end at least start + 1
       "movl %[luv], %%eax\n\t"
+      "addw %[elu16], %%ax\n\t"
+      "addl %[elvHigh], %%eax\n\t"
+      "movl %%eax, %[luv]\n\t"
       "movl %[lz], %%ecx\n\t"
-      "movl %[lx], %%ebx\n\t"
-      "sarl $8, %%ebx\n\t"
-      "cmpl $320, %%ebx\n\t"
-      "jae 7f\n"
-      "1:\n\t"
-      "movl %[rx], %%edx\n\t"
+      "movl %[lx], %%edx\n\t"
       "sarl $8, %%edx\n\t"
       "cmpl $320, %%edx\n\t"
+      "jae 7f\n"
+      "1:\n\t"
+      "movl %[rx], %%ebx\n\t"
+      "sarl $8, %%ebx\n\t"
+      "cmpl $320, %%ebx\n\t"
       "jle 2f\n\t"
-      "movl $320, %%edx\n"
+      "movl $320, %%ebx\n"
       "2:\n\t"
-      "subl %%ebx, %%edx\n\t"
+      "cmpl %%edx, %%ebx\n\t"
       "jg 3f\n\t"
-      "movl $1, %%edx\n"
+      "leal 1(%%edx), %%ebx\n"
       "3:\n\t"
-      "addl %%edx, %%ebx\n\t"
       "movl %[depthRow], %%esi\n\t"
       "leal (%%esi,%%ebx,4), %%esi\n\t"
       "movl %[pixelRow], %%edi\n\t"
       "leal (%%edi,%%ebx,2), %%edi\n\t"
-      "negl %%edx\n\t"
+      "subl %%ebx, %%edx\n\t"  // minus the count
       "testb $1, %%dl\n\t"
       "jz 4f\n\t"
       "decl %%edx\n\t"
@@ -391,33 +394,28 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
       "addl %%eax, %[rx]\n\t"
       "movl %[elz], %%eax\n\t"
       "addl %%eax, %[lz]\n\t"
-      "movl %[luv], %%eax\n\t"
-      "addw %[elu16], %%ax\n\t"
-      "addl %[elvHigh], %%eax\n\t"
-      "movl %%eax, %[luv]\n\t"
       "addl $1280, %[depthRow]\n\t"
       "addl $640, %[pixelRow]\n\t"
       "decl %[rows]\n\t"
       "jnz 0b\n\t"
       "jmp 8f\n"
       "7:\n\t"  // a start outside 0 .. 319: only a clipped row left of 0 is drawn, from column 0
-      "testl %%ebx, %%ebx\n\t"
+      "testl %%edx, %%edx\n\t"
       "jns 9b\n\t"
       "cmpb $0, %[clipped]\n\t"
       "je 9b\n\t"
       "cmpl $0, %[rx]\n\t"
       "jl 9b\n\t"
-      "negl %%ebx\n\t"
-      "movl %%ebx, %%edx\n\t"
-      "imull %[dz], %%edx\n\t"
-      "addl %%edx, %%ecx\n\t"
-      "movl %%ebx, %%edx\n\t"
-      "imulw %[du], %%dx\n\t"
-      "addw %%dx, %%ax\n\t"
-      "movl %%ebx, %%edx\n\t"
+      "negl %%edx\n\t"
+      "movl %%edx, %%ebx\n\t"
+      "imull %[dz], %%ebx\n\t"
+      "addl %%ebx, %%ecx\n\t"
+      "movl %%edx, %%ebx\n\t"
+      "imulw %[du], %%bx\n\t"
+      "addw %%bx, %%ax\n\t"
       "imull %[dvHigh], %%edx\n\t"
       "addl %%edx, %%eax\n\t"
-      "xorl %%ebx, %%ebx\n\t"
+      "xorl %%edx, %%edx\n\t"
       "jmp 1b\n"
       "8:"
       : "=&a"(a), "=&b"(b), "=&c"(c), "=&d"(d), "=&S"(si), "=&D"(di), [lx] "+m"(lx), [rx] "+m"(rx),
