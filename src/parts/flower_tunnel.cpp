@@ -161,16 +161,8 @@ void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uin
   "movw %w[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
-      HORIZON_FLOWER_PIXEL(0) HORIZON_FLOWER_PIXEL(2) HORIZON_FLOWER_PIXEL(4) HORIZON_FLOWER_PIXEL(6)
-      HORIZON_FLOWER_PIXEL(8) HORIZON_FLOWER_PIXEL(10) HORIZON_FLOWER_PIXEL(12) HORIZON_FLOWER_PIXEL(14)
-      "addl $16, %[p]\n\t"
-      "cmpl %[rowEnd], %[p]\n\t"
-      "jne 1b\n\t"
-      "addl $1280, %[ent]\n\t"
-      "addl $640, %[map]\n\t"
-      "addl $640, %[rowEnd]\n\t"
-      "cmpl %[end], %[p]\n\t"
-      "jne 1b"
+      HORIZON_EIGHT_PIXELS_I386(HORIZON_FLOWER_PIXEL)
+      HORIZON_PICTURE_PASS_END_I386("addl $1280, %[ent]\n\t")
       : [p] "+r"(p), [ent] "+r"(entriesLess), [map] "+r"(mapLess), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
       : [run] "r"(textures + s), [t] "r"(tables), [mask] "i"(kEntryMask), [phase] "m"(phase), [end] "m"(end),
         [pixels] "i"(precalc::kLayerPixelSumsOffset), [marbles] "i"(precalc::kLayerMarbleSumsOffset)

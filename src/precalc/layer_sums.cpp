@@ -109,15 +109,8 @@ bool AddScrolledLayerI386(const LayerStack& s) {
   "movw %w[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
-      HORIZON_SUMS_PIXEL(0) HORIZON_SUMS_PIXEL(2) HORIZON_SUMS_PIXEL(4) HORIZON_SUMS_PIXEL(6)
-      HORIZON_SUMS_PIXEL(8) HORIZON_SUMS_PIXEL(10) HORIZON_SUMS_PIXEL(12) HORIZON_SUMS_PIXEL(14)
-      "addl $16, %[p]\n\t"
-      "cmpl %[rowEnd], %[p]\n\t"
-      "jne 1b\n\t"
-      "addl $640, %[map]\n\t"
-      "addl $640, %[rowEnd]\n\t"
-      "cmpl %[end], %[p]\n\t"
-      "jne 1b"
+      HORIZON_EIGHT_PIXELS_I386(HORIZON_SUMS_PIXEL)
+      HORIZON_PICTURE_PASS_END_I386("")
       : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
       : [tex] "r"(texels + PhaseWord()), [t] "r"(gTables), [pixels] "i"(kPixelSums), [end] "m"(end)
       : "cc", "memory");

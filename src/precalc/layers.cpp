@@ -223,13 +223,7 @@ void AddScrolledPairsI386(const LayerStack& s) {
       HORIZON_SCROLLED_PAIR(4)
       HORIZON_SCROLLED_PAIR(8)
       HORIZON_SCROLLED_PAIR(12)
-      "addl $16, %[p]\n\t"
-      "cmpl %[rowEnd], %[p]\n\t"
-      "jne 1b\n\t"
-      "addl $640, %[map]\n\t"
-      "addl $640, %[rowEnd]\n\t"
-      "cmpl %[end], %[p]\n\t"
-      "jne 1b"
+      HORIZON_PICTURE_PASS_END_I386("")
       : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [a] "=&r"(a), [b] "=&r"(b),
         [x] "=&r"(x), [y] "=&r"(y)
       : [tex] "r"(s.addedTexture), [phase] "m"(phase), [end] "m"(end)
@@ -832,8 +826,7 @@ void NegateEveryOtherI386(uint16_t* out, const uint16_t* source) {
   "negl %[a]\n\t"                                       \
   "movw %w[a], " #k "(%[out],%[j])\n\t"
   asm volatile("1:\n\t"
-               HORIZON_NEGATED_PIXEL(0) HORIZON_NEGATED_PIXEL(2) HORIZON_NEGATED_PIXEL(4) HORIZON_NEGATED_PIXEL(6)
-               HORIZON_NEGATED_PIXEL(8) HORIZON_NEGATED_PIXEL(10) HORIZON_NEGATED_PIXEL(12) HORIZON_NEGATED_PIXEL(14)
+               HORIZON_EIGHT_PIXELS_I386(HORIZON_NEGATED_PIXEL)
                "addl $16, %[j]\n\t"
                "jnz 1b"
                : [j] "+r"(j), [a] "=&r"(a)
@@ -850,12 +843,12 @@ void InsetRows() {
   uint8_t* scratchBytes = reinterpret_cast<uint8_t*>(scratch);
   uint8_t* fbBytes = reinterpret_cast<uint8_t*>(fb);
   std::memcpy(scratch, fb, kPictureBytes);
-  constexpr int kRowBytes = 2 * kInsetColumns;
+  constexpr int kInsetRowBytes = 2 * kInsetColumns;
   for (int i = 0; i < kInsetRows; ++i) {
     const int32_t start = InsetOffset + 640 * i;
     uint16_t line[kInsetColumns];
     // A whole row at an even offset goes straight into the copy.
-    const bool direct = start >= 0 && start + kRowBytes <= kScratchBytes && start % 2 == 0;
+    const bool direct = start >= 0 && start + kInsetRowBytes <= kScratchBytes && start % 2 == 0;
     uint16_t* out = direct ? scratch + start / 2 : line;
     if (i == 0 || i == kInsetRows - 1) {
       for (int j = 0; j < kInsetColumns; ++j) out[j] = 0x0001;
@@ -871,7 +864,7 @@ void InsetRows() {
   // the bytes the inset changed, as far as they lie in the 320x200 picture.
   for (int i = 0; i < kInsetRows; ++i) {
     int32_t from = InsetOffset + 640 * i;
-    int32_t to = from + kRowBytes;
+    int32_t to = from + kInsetRowBytes;
     if (from < 0) from = 0;
     if (to > kPictureBytes) to = kPictureBytes;
     if (from < to) std::memcpy(fbBytes + from, scratchBytes + from, static_cast<size_t>(to - from));
