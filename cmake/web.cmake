@@ -49,6 +49,7 @@ target_compile_options(horizon-web PRIVATE ${HORIZON_WARNINGS})
 target_link_libraries(horizon-web PRIVATE horizon_host_common horizon_xm)
 # ASYNCIFY: the program's waits for the retrace return to the browser and resume.
 target_link_options(horizon-web PRIVATE ${HORIZON_WASM_LINK} -sENVIRONMENT=web -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=262144
+  "-sASYNCIFY_IMPORTS=['web_wait_refresh']"
   --no-entry -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1
   "-sEXPORTED_FUNCTIONS=['_web_run','_web_key','_web_convert_xm','_web_convert_message','_malloc','_free']"
   "-sEXPORTED_RUNTIME_METHODS=['ccall','FS','UTF8ToString','HEAPU8','HEAP16']")

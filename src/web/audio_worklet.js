@@ -2,6 +2,10 @@
 // context's rate arrive from the show at every retrace and are played from a
 // queue. The show learns how much is queued from the counts sent back.
 //
+// The counts go back every 16 quanta (46 ms at 44.1 kHz) with the context's
+// frame they were taken at: the page reckons what has been played since by
+// the context's clock, so that few messages wake its thread.
+//
 // Every run of the show is numbered ({run: n} opens it, 'close' ends it) and
 // counted from zero: what a run leaves queued at its end is thrown away with
 // it, and the counts sent back name their run, so that a late count of one run
@@ -39,9 +43,11 @@ class HorizonCard extends AudioWorkletProcessor {
     this.level = 0;      // the sum of |left| + |right| over the frames played, in full scales
   }
 
-  report() {
+  // `at`: the context's frame that follows the counts; `flowing`: the queue had
+  // frames left then, so the playing goes on after it.
+  report(at = currentFrame) {
     this.port.postMessage({ run: this.run, played: this.played, underruns: this.underruns, nonZero: this.nonZero,
-                            level: this.level });
+                            level: this.level, at, flowing: this.open && this.chunks.length > 0 });
   }
 
   process(inputs, outputs) {
@@ -72,7 +78,7 @@ class HorizonCard extends AudioWorkletProcessor {
     } else {
       this.dry = false;
     }
-    if (this.open && ++this.calls % 4 === 0) this.report();
+    if (this.open && ++this.calls % 16 === 0) this.report(currentFrame + left.length);
     return true;
   }
 }

@@ -29,24 +29,53 @@ const horizon = window.horizon = {
   // and played, quanta that found the queue empty, frames not silent, and the
   // sum of |left| + |right| over the frames played (full scale 1). sound: this
   // run has it; why not, if not.
-  audio: { state: 'none', rate: 0, sound: false, why: '', posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 },
+  audio: { state: 'none', rate: 0, sound: false, why: '', posted: 0, posts: 0, played: 0, nonZero: 0, underruns: 0,
+           level: 0 },
   songMessage: '',
   status: '',
 };
 
 let pictureWanted = true; // a display refresh has come since the last picture
+let image = null;         // the ImageData of the last picture
 let showing = false;      // a graphics mode is on the canvas in this run
 let audioCtx = null, audioNode = null, audioOpening = null;
 let outbox = [];  // messages for the worklet while it is still loading (the show bounds them to 100 ms of sound)
 let audioRun = 0;  // the worklet's number for this run's sound
+// The worklet's last counts were taken at the context's frame `at`, its queue
+// `flowing` then (not run dry).
+let reported = { at: 0, flowing: false };
+// The card's sound of the retraces run in one task of the browser, posted to
+// the worklet in one message when the task ends. (Held any longer, across
+// tasks, firefox's worklet was seen to run dry.)
+let held16 = new Int16Array(2 * 4096), heldFrames = 0;
 const kSoundWaitMs = 600;  // ms: the most Start waits for the browser's sound
 const kLargestSong = 64 << 20;  // bytes: far beyond any module the card can hold, even fitted
+
+// The show's wait that returns to the browser: it ends at the animation frame
+// nearest its end (at most half a refresh early), or kNoRefreshMs after its
+// end if no frame comes (the tab hidden meanwhile, a browser not painting).
+let refreshWait = null;  // { until, wakeUp, timer }
+let refreshMs = 1000 / 60, lastFrameAt = null;  // the display's refresh, as the animation frames come
+function endRefreshWait() {
+  const w = refreshWait;
+  if (!w) return;
+  refreshWait = null;
+  clearTimeout(w.timer);
+  w.wakeUp();
+}
 
 // --- the show's side (called from horizon.wasm) ---
 const page = {
   pictureWanted: () => pictureWanted,
-  showPicture(image, frame) {  // the monitor's picture, RGBA in the wasm's memory
+  waitRefresh(ms, wakeUp) {
+    refreshWait = { until: performance.now() + ms, wakeUp, timer: setTimeout(endRefreshWait, ms + refreshMs + 1) };
+  },
+  showPicture(memory, at, width, height, frame) {  // the monitor's picture, RGBA in the wasm's memory
     const began = performance.now();
+    // One ImageData over the picture's place for as long as it stays there.
+    if (!image || image.data.buffer !== memory || image.data.byteOffset !== at || image.width !== width ||
+        image.height !== height)
+      image = new ImageData(new Uint8ClampedArray(memory, at, width * height * 4), width, height);
     if (canvas.width !== image.width || canvas.height !== image.height) {
       canvas.width = image.width;
       canvas.height = image.height;
@@ -71,15 +100,42 @@ const page = {
     $('text-screen').textContent = text.replace(/\n+$/, '');
   },
   audioRate: () => (horizon.audio.sound ? audioCtx.sampleRate : 0),
-  audioPut(samples) {
-    const copy = new Int16Array(samples);  // out of the wasm heap, handed over whole
-    horizon.audio.posted += copy.length / 2;
-    toWorklet(copy, [copy.buffer]);
+  audioPut(samples) {  // out of the wasm heap into the page's own
+    const a = horizon.audio, frames = samples.length / 2;
+    if (2 * (heldFrames + frames) > held16.length) {
+      const more = new Int16Array(2 * (heldFrames + frames) + 8192);
+      more.set(held16.subarray(0, 2 * heldFrames));
+      held16 = more;
+    }
+    if (!heldFrames) queueMicrotask(postHeld);  // after the show's turn, when it waits
+    held16.set(samples, 2 * heldFrames);
+    heldFrames += frames;
+    a.posted += frames;
   },
   // Both counts are this run's: the worklet counts from the run's opening.
-  audioQueued: () => Math.max(0, horizon.audio.posted - horizon.audio.played),
-  audioClose: () => toWorklet('close'),
+  audioQueued: () => Math.max(0, horizon.audio.posted - playedNow()),
+  audioClose() {
+    heldFrames = 0;
+    toWorklet('close');
+  },
 };
+
+// Frames of this run played by now: the worklet's count, and what its queue
+// has played since by the context's clock (never more than it was given).
+function playedNow() {
+  const a = horizon.audio;
+  if (!reported.flowing || !audioCtx) return a.played;
+  const since = Math.round(audioCtx.currentTime * audioCtx.sampleRate) - reported.at;
+  return Math.min(a.posted - heldFrames, a.played + Math.max(0, since));
+}
+
+function postHeld() {
+  if (!heldFrames) return;
+  const copy = held16.slice(0, 2 * heldFrames);  // handed over whole
+  heldFrames = 0;
+  ++horizon.audio.posts;
+  toWorklet(copy, [copy.buffer]);
+}
 
 function hostLine(text) {
   const lines = $('host-lines');
@@ -261,6 +317,7 @@ function openAudio() {
         a.underruns = e.data.underruns;
         a.nonZero = e.data.nonZero;
         a.level = e.data.level;
+        reported = { at: e.data.at, flowing: e.data.flowing };
       };
     })();
     audioOpening.catch(() => {
@@ -279,7 +336,9 @@ function openAudio() {
 const wait = (ms, value) => new Promise((done) => setTimeout(done, ms, value));
 async function startSound() {
   const a = horizon.audio;
-  Object.assign(a, { sound: false, why: '', posted: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
+  Object.assign(a, { sound: false, why: '', posted: 0, posts: 0, played: 0, nonZero: 0, underruns: 0, level: 0 });
+  reported = { at: 0, flowing: false };
+  heldFrames = 0;
   let why = '';
   const opened = openAudio();
   if (audioCtx) {  // the context is made at once, its worklet may come later: the sound is held for it
@@ -363,13 +422,16 @@ async function start() {
 }
 startButton.addEventListener('click', start);
 
-function animationFrame() {
+function animationFrame(at) {
+  if (lastFrameAt !== null && at > lastFrameAt) refreshMs = Math.min(50, Math.max(4, 0.9 * refreshMs + 0.1 * (at - lastFrameAt)));
+  lastFrameAt = at;
   if (horizon.state === 'running' && showing && !document.hidden) {
     ++horizon.animationFrames;
     if (pictureWanted) ++horizon.missedFrames;  // no picture since the last refresh
   }
   pictureWanted = true;
   requestAnimationFrame(animationFrame);
+  if (refreshWait && performance.now() >= refreshWait.until - refreshMs / 2) endRefreshWait();
 }
 requestAnimationFrame(animationFrame);
 

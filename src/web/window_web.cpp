@@ -4,7 +4,7 @@
 //
 // Time as in the desktop window: the machine's clock is held to the wall clock
 // (performance.now), a stall is skipped, and a wait for the retrace returns to
-// the browser (ASYNCIFY) until the wall clock gets there. A hidden tab holds
+// the browser (ASYNCIFY) until the display refresh nearest its end. A hidden tab holds
 // the show: the wait lasts until the tab is shown again, and the clock goes
 // on from there instead of racing through the time it was away.
 #include <emscripten.h>
@@ -27,13 +27,18 @@
 EM_JS(int, web_page_hidden, (), { return document.hidden ? 1 : 0; });
 EM_JS(int, web_picture_wanted, (), { return Module.horizonPage.pictureWanted() ? 1 : 0; });
 EM_JS(void, web_show_picture, (const uint8_t* rgba, int w, int h, double frame), {
-  Module.horizonPage.showPicture(new ImageData(new Uint8ClampedArray(HEAPU8.buffer, rgba, w * h * 4), w, h), frame);
+  Module.horizonPage.showPicture(HEAPU8.buffer, rgba, w, h, frame);
 });
 EM_JS(void, web_presented, (const char* line), { Module.horizonPage.presented(JSON.parse(UTF8ToString(line))); });
 EM_JS(void, web_machine_time, (double retraces, double busyMs), {
   Module.horizonPage.machineTime(retraces, busyMs);
 });
 EM_JS(void, web_text_screen, (const char* text), { Module.horizonPage.textScreen(UTF8ToString(text)); });
+// Returns to the browser until the display refresh nearest `ms` from now (the
+// page's animation frame), or a refresh's time after that if none comes.
+EM_JS(void, web_wait_refresh, (double ms), {
+  Asyncify.handleSleep(function(wakeUp) { Module.horizonPage.waitRefresh(ms, wakeUp); });
+});
 // clang-format on
 
 namespace host {
@@ -166,9 +171,14 @@ void Window::Backend::SleepUntil(platform::Clock until) {
   if (web_page_hidden()) {
     while (web_page_hidden()) emscripten_sleep(100);
     clock_.Start(m_->Now());  // held, not raced through
+  } else if (ms > 0) {
+    // The wait ends with the browser's animation frame: the machine runs and
+    // draws in the task that paints, one task a retrace instead of a timer's
+    // and the frame's. The machine may wake up to half a refresh early (it
+    // runs on ahead of the wall clock, as after a short wait).
+    web_wait_refresh(ms);
   } else {
-    // The browser's timers are late rather than early: a wait ends a little before its time.
-    emscripten_sleep(ms > 1 ? static_cast<unsigned>(ms - 1) : 0);
+    emscripten_sleep(0);  // behind the wall clock: the browser's turn, at once
   }
   gAwakeSince = gYieldedAt = NowMs();
 }
