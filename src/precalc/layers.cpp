@@ -243,11 +243,11 @@ HalvedWarp gHalvedWarp;
 // pass: 13 instructions a pair against the compiler's 22, 12 from the
 // texture halved beforehand (the layer tables'). A texel is the map entry,
 // the row warp added to its high byte, its low byte replaced by the warped
-// u from the byte table, and the texture read. (xlat would do the byte's
-// two instructions in one at the 486's same four cycles, but DOSBox takes
-// over two cycles for it.) Seven registers: eax for the index, ebx for u,
-// the column byte offset counting up to zero, the ends of the map row and
-// the picture row, the texture, and the pair.
+// u from the byte table (u moved into bl, ebx zero above it: two cycles on
+// a 486, where xlat takes four and DOSBox over two), and the texture read.
+// Seven registers: eax for the index, ebx for u, the column byte offset
+// counting up to zero, the ends of the map row and the picture row, the
+// texture, and the pair.
 void DrawHalvedWarpedPairsI386(const LayerStack& s) {
   const WarpTables warp;
   std::memcpy(gHalvedWarp.row, warp.row, sizeof gHalvedWarp.row);
@@ -260,7 +260,7 @@ void DrawHalvedWarpedPairsI386(const LayerStack& s) {
 #define HORIZON_HALVED_TEXEL(k, load, pair)                   \
   "movzwl " k "(%[map],%[i]), %%eax\n\t"                     \
   "addw %c[row]+%c[rowBytes]+" k "(%[i]), %%ax\n\t"          \
-  "movzbl %%al, %%ebx\n\t"                                   \
+  "movb %%al, %%bl\n\t"                                      \
   "movb %c[u](%%ebx), %%al\n\t"                              \
   load " (%[tex],%%eax,2), " pair "\n\t"
 #define HORIZON_HALVED_PAIR(k, mask)                          \
@@ -277,7 +277,7 @@ void DrawHalvedWarpedPairsI386(const LayerStack& s) {
   "movw %w[pair], " #k "(%[fb],%[i])\n\t"
 #define HORIZON_HALVED_LOOP(body, tail)                                                         \
   asm volatile("1:\n\t" body "addl $8, %[i]\n\t" tail                                          \
-               : [i] "+r"(i), [x] "=&a"(x), [b] "=&b"(b), [pair] "=&r"(pair)                   \
+               : [i] "+r"(i), [x] "=&a"(x), [b] "+b"(b), [pair] "=&r"(pair)                    \
                : [map] "r"(mapEnd), [fb] "r"(fbEnd), [tex] "r"(texture), [u] "i"(gHalvedWarp.u), \
                  [row] "i"(gHalvedWarp.row), [rowBytes] "i"(2 * kWidth), [stop] "m"(stop)        \
                : "cc", "memory")
@@ -288,7 +288,7 @@ void DrawHalvedWarpedPairsI386(const LayerStack& s) {
 #define HORIZON_HALVED_RUN(from, kind, tail, mask)                              \
   do {                                                                         \
     int32_t i = 2 * (from) - 2 * kWidth;                                       \
-    uint32_t x, b, pair;                                                       \
+    uint32_t x, b = 0, pair;                                                   \
     if (halved) HORIZON_HALVED_LOOP(HORIZON_HALVED_##kind(""), tail);          \
     else HORIZON_HALVED_LOOP(HORIZON_HALVED_##kind(mask), tail);               \
   } while (false)
