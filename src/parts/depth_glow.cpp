@@ -234,12 +234,12 @@ void FillFadeRowsI386() {
   "movl %[far], %[g]\n\t"                     \
   "jmp " FADE "b\n"
 
-// The loop above two pixels a turn (the picture's pixel count is even), the
-// level's row read from a table in place of the shift and add: 13.5
-// instructions a lit pixel.
-void DepthGlowPairsI386() {
+// The loop above four pixels a turn (the picture's pixel count is a multiple
+// of four), the level's row read from a table in place of the shift and
+// add: 13 instructions a lit pixel.
+void DepthGlowQuadsI386() {
   FillFadeRowsI386();
-  static_assert(kPixels % 2 == 0);
+  static_assert(kPixels % 4 == 0);
   int32_t p = -kPixels;
   uint32_t colour = 0, g;  // the colour's upper half stays zero: only its low half is written
   const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
@@ -247,11 +247,15 @@ void DepthGlowPairsI386() {
       "1:\n\t"
       HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "2", "3", "4")
       HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "5", "6", "7")
-      "addl $2, %[p]\n\t"
+      HORIZON_GLOW_PIXEL("4", "8(%[radial],%[p],4)", "8", "", "12", "13", "14")
+      HORIZON_GLOW_PIXEL("6", "12(%[radial],%[p],4)", "12", "", "15", "16", "17")
+      "addl $4, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
       HORIZON_GLOW_BEYOND("4", "2", "8")
       HORIZON_GLOW_BEYOND("7", "5", "9")
+      HORIZON_GLOW_BEYOND("14", "12", "18")
+      HORIZON_GLOW_BEYOND("17", "15", "19")
       "0:"
       : [p] "+a"(p), [c] "+b"(colour), [g] "=&c"(g)
       : [f] "r"(gArena.FrameBuffer + kPixels), [radial] "S"(gArena.RadialTable + kPixels),
@@ -266,7 +270,7 @@ void DepthGlowPairsI386() {
 // would need is the radial table's: read at its fixed distance from the
 // ZBuffer in the work arena (the loop above where the arena is laid out
 // otherwise).
-void DepthGlowOpeningPairsI386() {
+void DepthGlowOpeningQuadsI386() {
   constexpr int32_t kRadialAfterDepth =
       static_cast<int32_t>(framework::BufferOffset(framework::Buffer::RadialTable) -
                            framework::BufferOffset(framework::Buffer::ZBuffer));
@@ -294,13 +298,20 @@ void DepthGlowOpeningPairsI386() {
       "1:\n\t"
       HORIZON_GLOW_PIXEL("0", "%c[radial]+0(%[depth],%[p],4)", "0", HORIZON_OPENING_TEST("0", "10"), "2", "3", "4")
       HORIZON_GLOW_PIXEL("2", "%c[radial]+4(%[depth],%[p],4)", "4", HORIZON_OPENING_TEST("1", "11"), "5", "6", "7")
-      "addl $2, %[p]\n\t"
+      HORIZON_GLOW_PIXEL("4", "%c[radial]+8(%[depth],%[p],4)", "8", HORIZON_OPENING_TEST("2", "20"), "12", "13", "14")
+      HORIZON_GLOW_PIXEL("6", "%c[radial]+12(%[depth],%[p],4)", "12", HORIZON_OPENING_TEST("3", "21"), "15", "16",
+                         "17")
+      "addl $4, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
       HORIZON_GLOW_BEYOND("4", "2", "8")
       HORIZON_GLOW_BEYOND("7", "5", "9")
+      HORIZON_GLOW_BEYOND("14", "12", "18")
+      HORIZON_GLOW_BEYOND("17", "15", "19")
       HORIZON_OPENING_SHUT("10", "0", "3")
       HORIZON_OPENING_SHUT("11", "2", "6")
+      HORIZON_OPENING_SHUT("20", "4", "13")
+      HORIZON_OPENING_SHUT("21", "6", "16")
       "0:"
       : [p] "+a"(p), [c] "+b"(colour), [g] "=&q"(g)
       : [f] "r"(gArena.FrameBuffer + kPixels), [map] "r"(gArena.DissolveMap + kPixels),
@@ -466,7 +477,7 @@ void DepthGlowOpeningWide() { GlowWide<true>(GlowOpenThreshold); }
 constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
     {"reference", framework::Tier::Reference, DepthGlowReference},
 #if HORIZON_FORMS_I386
-    {"table, i486 assembly, pixel pairs", framework::Tier::I386, DepthGlowPairsI386},
+    {"table, i486 assembly, four pixels a turn", framework::Tier::I386, DepthGlowQuadsI386},
     {"table, i486 assembly", framework::Tier::I386, DepthGlowTableI386},
 #endif
     {"table", framework::Tier::Portable, DepthGlowTable},
@@ -479,7 +490,7 @@ constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
 constexpr framework::Form<GlowPass> kDepthGlowOpeningForms[] = {
     {"reference", framework::Tier::Reference, DepthGlowOpeningReference},
 #if HORIZON_FORMS_I386
-    {"table, i486 assembly, pixel pairs", framework::Tier::I386, DepthGlowOpeningPairsI386},
+    {"table, i486 assembly, four pixels a turn", framework::Tier::I386, DepthGlowOpeningQuadsI386},
 #endif
     {"table", framework::Tier::Portable, DepthGlowOpeningTable},
 #if HORIZON_FORMS_X86_64
