@@ -24,7 +24,7 @@ ArenaBlock::~ArenaBlock() {
 
 framework::WorkArena& ArenaBlock::Use(uint32_t linear) {
   // Copies of another arena's textures (or of this one's before) are not this arena's.
-  precalc::UseLayerCopies(nullptr);
+  precalc::UseLayerCopies(nullptr, 0);
   framework::gArena = framework::LayOutWorkArena(data_, linear);
   return framework::gArena;
 }

@@ -32,7 +32,7 @@ class LayerTest : public precalc_test::ArenaTest {
     InsetOffset = 0;
   }
   void TearDown() override {
-    UseLayerCopies(nullptr);
+    UseLayerCopies(nullptr, 0);
     PhaseU = 0;
     PhaseV = 0;
     ViewX = 10;
@@ -371,13 +371,13 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
     ASSERT_TRUE(expectStack(stack, 28)) << "stack " << i << " phases " << +PhaseU << "," << +PhaseV;
   }
   // The twin and stacked tunnels' stacks over the arena's textures once
-  // their copies are made; then each drawn texture in the other's stack, a
-  // mixed texture without a copy, and the drawn and added textures swapped.
+  // their copies are made (with the clamp tables and packed); then each drawn
+  // texture in the other's stack, a mixed texture without a copy, and the
+  // drawn and added textures swapped.
   framework::WorkArena& a = arena();
   uint16_t* const textures[] = {a.MarbleTexture, a.TealMarbleTexture, a.NebulaTexture, a.MixTexture};
   for (int k = 0; k < 4; ++k) Noise(textures[k], 65536, 51 + k);
   std::vector<uint8_t> copies(kLayerCopiesBytes);
-  UseLayerCopies(copies.data());
   struct Copied { const uint16_t *drawn, *added, *mixed; };
   const Copied copied[] = {{a.TealMarbleTexture, a.NebulaTexture, nullptr},
                            {a.MarbleTexture, a.NebulaTexture, a.MixTexture},
@@ -385,14 +385,18 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
                            {a.TealMarbleTexture, a.NebulaTexture, a.MixTexture},
                            {a.MarbleTexture, a.NebulaTexture, texture.data()},
                            {a.NebulaTexture, a.TealMarbleTexture, a.MixTexture}};
-  for (int i = 0; i < 12; ++i) {
-    const Copied& c = copied[i % 6];
-    PhaseU = static_cast<uint8_t>(rng());
-    PhaseV = static_cast<uint8_t>(rng());
-    const LayerStack stack{window(), c.drawn, window(), c.added, c.mixed ? window() : nullptr, c.mixed};
-    ASSERT_TRUE(expectStack(stack, 58)) << "copied stack " << i << " phases " << +PhaseU << "," << +PhaseV;
+  for (const uint32_t bytes : {kLayerCopiesBytes, kPackedLayerCopiesBytes}) {
+    UseLayerCopies(copies.data(), bytes);
+    for (int i = 0; i < 12; ++i) {
+      const Copied& c = copied[i % 6];
+      PhaseU = static_cast<uint8_t>(rng());
+      PhaseV = static_cast<uint8_t>(rng());
+      const LayerStack stack{window(), c.drawn, window(), c.added, c.mixed ? window() : nullptr, c.mixed};
+      ASSERT_TRUE(expectStack(stack, 58))
+          << bytes << " bytes of copies, stack " << i << " phases " << +PhaseU << "," << +PhaseV;
+    }
   }
-  UseLayerCopies(nullptr);
+  UseLayerCopies(nullptr, 0);
 }
 
 // The layers drawn from the sum tables (the forms that have them) against

@@ -167,7 +167,7 @@ void PrecalcForFrames() {
   precalc::UseLayerSumTables(layerSums);
   // The twin and stacked tunnels' copies, as HORIZON.EXE makes them after the precalculation.
   static uint8_t copies[precalc::kLayerCopiesBytes];
-  precalc::UseLayerCopies(copies);
+  precalc::UseLayerCopies(copies, sizeof copies);
 }
 
 // The items that are not a part of the show, or a part in another setting.

@@ -71,7 +71,7 @@ void ResetProgram() {
   ResetProgressBar();
   video::ResetVesa();
   music::ResetPlayer();
-  precalc::UseLayerCopies(nullptr);
+  precalc::UseLayerCopies(nullptr, 0);
 }
 
 void DemoMain() {
@@ -101,10 +101,16 @@ void DemoMain() {
     ProgressTick();
   }
   if (AfterPrecalc) AfterPrecalc();
-  // The layer loops' copies of the finished textures, where the memory allows.
+  // The layer loops' copies of the finished textures, packed where the memory
+  // allows no more.
   if (precalc::kLayerCopiesForms) {
-    uint32_t copies = 0;
-    if (pc::Allocate(precalc::kLayerCopiesBytes, &copies)) precalc::UseLayerCopies(pc::Ptr(copies));
+    const uint32_t sizes[] = {precalc::kLayerCopiesBytes, precalc::kPackedLayerCopiesBytes};
+    for (const uint32_t bytes : sizes) {
+      uint32_t copies = 0;
+      if (!pc::Allocate(bytes, &copies)) continue;
+      precalc::UseLayerCopies(pc::Ptr(copies), bytes);
+      break;
+    }
   }
 
   const uint32_t port = music::DetectGus(pc::EnvironmentAddress());

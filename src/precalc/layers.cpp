@@ -438,13 +438,14 @@ void MixWarpedPairsI386(const LayerStack& s) {
 
 
 // The copies UseLayerCopies made, with the textures they were made from:
-// the clamp table of every sum of two spread texels (precalc/spread_sums.h), and the same halved
-// (AverageMix's share of the sum); the teal marble spread for stacks without
-// a mixed layer and the marble for stacks with one, each plus half the
-// address of its clamp table, so that the sum of its texel and the added
-// texel, doubled, is the address of the clamped pixel; the nebula spread
-// twice over (an entry plus the phase word needs no wrap); the mix texture
-// halved.
+// the teal marble spread for stacks without a mixed layer and the marble for
+// stacks with one, the nebula spread twice over (an entry plus the phase word
+// needs no wrap), the mix texture halved. In the memory of the clamp tables
+// (of every sum of two spread texels, precalc/spread_sums.h, and of their
+// halves: AverageMix's share) each drawn texel holds half the address of its
+// clamp table besides, so that the sum doubled is the clamped pixel's
+// address; in less memory the texels are spread so that two small tables
+// pack the sum (packed).
 struct LayerCopies {
   const uint16_t* sumDrawnFrom = nullptr;
   const uint32_t* sumDrawn = nullptr;
@@ -454,8 +455,39 @@ struct LayerCopies {
   const uint32_t* added = nullptr;
   const uint16_t* halvedFrom = nullptr;
   const uint16_t* halved = nullptr;
+  bool packed = false;
 };
 LayerCopies gCopies;
+
+// The packed copies' texel: blue in bits 0-4, red in 6-10, green in 16-21,
+// each with a zero bit above it. The sum of two holds the blue and red sums
+// in its low 16 bits, the green sum in its high ones.
+constexpr uint32_t PackedSpread(uint16_t t) {
+  return (t & 0x1Fu) | static_cast<uint32_t>(t >> 11) << 6 | static_cast<uint32_t>((t >> 5) & 0x3Fu) << 16;
+}
+
+// The packed copies' sum clamped and packed back, the red and blue sums (the
+// low 16 bits) to their fields, the green sum (the high ones) to its; and the
+// same halved.
+struct PackTables {
+  uint16_t redBlue[4096];
+  uint16_t green[128];
+  uint16_t halvedRedBlue[4096];
+  uint16_t halvedGreen[128];
+  void Fill() {
+    for (uint32_t i = 0; i < 4096; ++i) {
+      const uint32_t b = i & 63u, r = i >> 6;
+      const uint32_t pixel = (r < 31 ? r : 31) << 11 | (b < 31 ? b : 31);
+      redBlue[i] = static_cast<uint16_t>(pixel);
+      halvedRedBlue[i] = static_cast<uint16_t>((pixel & 0xF7DEu) >> 1);
+    }
+    for (uint32_t g = 0; g < 128; ++g) {
+      green[g] = static_cast<uint16_t>((g < 63 ? g : 63) << 5);
+      halvedGreen[g] = static_cast<uint16_t>((green[g] & 0xF7DEu) >> 1);
+    }
+  }
+};
+PackTables gPack;
 
 // The warps of a pass over the copies: the drawn layer's column warp as
 // addresses in its spread copy, the mixed layer's in its halved copy.
@@ -469,9 +501,8 @@ CopyWarps gCopyWarps;
 // One pixel at byte offset k of a pass's four (0, 2, 4 or 6), i bytes
 // before the end of the picture row: the warped texel's copy (drawn map) plus
 // the scrolled one's (added map; the address of the added copy's entry of the
-// phase word in memory), doubled, is the address of the clamped pixel, read
-// into a.
-#define HORIZON_COPIES_SUM_I386(k)                            \
+// phase word in memory), clamped into a by the step clamp.
+#define HORIZON_COPIES_SUM_I386(k, clamp)                     \
   "movzwl " k "(%[drawn],%[i]), %[s]\n\t"                   \
   "addw %c[row]+%c[rowBytes]+" k "(%[i]), %w[s]\n\t"        \
   "movzbl %b[s], %[y]\n\t"                                  \
@@ -480,7 +511,15 @@ CopyWarps gCopyWarps;
   "movzwl " k "(%[added],%[i]), %[a]\n\t"                   \
   "movl %[tex], %[y]\n\t"                                   \
   "addl (%[y],%[a],4), %[s]\n\t"                            \
-  "movzwl (,%[s],2), %[a]\n\t"
+  clamp
+// The sum doubled is the clamped pixel's address.
+#define HORIZON_COPIES_CLAMP_I386 "movzwl (,%[s],2), %[a]\n\t"
+// The packed sum's two halves through the tables (full or halved).
+#define HORIZON_COPIES_PACK_I386                              \
+  "movzwl %w[s], %[a]\n\t"                                  \
+  "shrl $16, %[s]\n\t"                                      \
+  "movzwl %c[redBlue](,%[a],2), %[a]\n\t"                   \
+  "orw %c[green](,%[s],2), %w[a]\n\t"
 
 // The halved mix texel at the mixed map's entry (its row's end in memory)
 // added to a.
@@ -492,16 +531,21 @@ CopyWarps gCopyWarps;
   "movl %c[mix](,%[y],4), %[y]\n\t"                         \
   "addw (%[y],%[s],2), %w[a]\n\t"
 
-#define HORIZON_COPIES_TWIN_I386(k) HORIZON_COPIES_SUM_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
-#define HORIZON_COPIES_STACKED_I386(k) \
-  HORIZON_COPIES_SUM_I386(k) HORIZON_COPIES_MIX_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
+#define HORIZON_COPIES_TWIN_I386(k, clamp) HORIZON_COPIES_SUM_I386(k, clamp) "movw %w[a], " k "(%[fb],%[i])\n\t"
+#define HORIZON_COPIES_STACKED_I386(k, clamp) \
+  HORIZON_COPIES_SUM_I386(k, clamp) HORIZON_COPIES_MIX_I386(k) "movw %w[a], " k "(%[fb],%[i])\n\t"
+#define HORIZON_COPIES_PASS_I386(pixel, clamp) \
+  "1:\n\t" pixel("0", clamp) pixel("2", clamp) pixel("4", clamp) pixel("6", clamp) "addl $8, %[i]\n\t" "jnz 1b"
 
-// The twin tunnel's stack (kMix false: 10.5 instructions a pixel against
-// the pairs' 22.5) or the stacked tunnel's (16.5 against 32.5) over the
-// copies, four pixels a pass. Seven registers: the column byte offset, the
-// ends of the drawn and added map rows and of the picture row, and three for
-// the pixel; the added copy's address, the mixed map row's end lie in memory.
-template <bool kMix>
+// The twin tunnel's stack (kMix false: 10.5 instructions a pixel, 13.5
+// packed, against the pairs' 22.5) or the stacked tunnel's (16.5, 19.5
+// packed, against 32.5) over the copies, four pixels a pass. Seven registers:
+// the column byte offset, the ends of the drawn and added map rows and of the
+// picture row, and three for the pixel; the added copy's address, the mixed
+// map row's end lie in memory. DOSBox charges the clamp tables' one read a
+// cycle; a real 486, whose 8 KB cache holds the packing tables but little of
+// a 1 MB table, pays a memory read for most.
+template <bool kMix, bool kPacked>
 void DrawCopiesI386(const LayerStack& s, const uint32_t* drawnCopy) {
   const WarpTables warp;
   CopyWarps& w = gCopyWarps;
@@ -517,43 +561,38 @@ void DrawCopiesI386(const LayerStack& s, const uint32_t* drawnCopy) {
   const uint8_t* drawnEnd = reinterpret_cast<const uint8_t*>(s.drawnMap) + kRowBytes;
   const uint8_t* addedEnd = reinterpret_cast<const uint8_t*>(s.addedMap) + kRowBytes;
   const uint8_t* mixedEnd = kMix ? reinterpret_cast<const uint8_t*>(s.mixedMap) + kRowBytes : nullptr;
+#define HORIZON_COPIES_OPERANDS                                                                          \
+  : [i] "+r"(i), [a] "=&r"(a), [s] "=&q"(sum), [y] "=&r"(y)                                              \
+  : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [fb] "r"(fbEnd), [mixed] "m"(mixedEnd), [tex] "m"(tex), \
+    [row] "i"(w.row), [col] "i"(w.drawn), [mix] "i"(w.mixed),                                            \
+    [redBlue] "i"(kMix ? gPack.halvedRedBlue : gPack.redBlue),                                           \
+    [green] "i"(kMix ? gPack.halvedGreen : gPack.green), [rowBytes] "i"(kRowBytes)                       \
+  : "cc", "memory"
   for (int r = 0; r < kHeight; ++r) {
     int32_t i = -kRowBytes;
     uint32_t a, sum, y;
-    if constexpr (kMix) {
-      asm volatile(
-          "1:\n\t"
-          HORIZON_COPIES_STACKED_I386("0")
-          HORIZON_COPIES_STACKED_I386("2")
-          HORIZON_COPIES_STACKED_I386("4")
-          HORIZON_COPIES_STACKED_I386("6")
-          "addl $8, %[i]\n\t"
-          "jnz 1b"
-          : [i] "+r"(i), [a] "=&r"(a), [s] "=&q"(sum), [y] "=&r"(y)
-          : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [fb] "r"(fbEnd), [mixed] "m"(mixedEnd),
-            [tex] "m"(tex), [row] "i"(w.row), [col] "i"(w.drawn), [mix] "i"(w.mixed),
-            [rowBytes] "i"(kRowBytes)
-          : "cc", "memory");
-    } else {
-      asm volatile(
-          "1:\n\t"
-          HORIZON_COPIES_TWIN_I386("0")
-          HORIZON_COPIES_TWIN_I386("2")
-          HORIZON_COPIES_TWIN_I386("4")
-          HORIZON_COPIES_TWIN_I386("6")
-          "addl $8, %[i]\n\t"
-          "jnz 1b"
-          : [i] "+r"(i), [a] "=&r"(a), [s] "=&q"(sum), [y] "=&r"(y)
-          : [drawn] "r"(drawnEnd), [added] "r"(addedEnd), [fb] "r"(fbEnd), [tex] "m"(tex), [row] "i"(w.row),
-            [col] "i"(w.drawn), [rowBytes] "i"(kRowBytes)
-          : "cc", "memory");
-    }
+    if constexpr (kMix && kPacked)
+      asm volatile(HORIZON_COPIES_PASS_I386(HORIZON_COPIES_STACKED_I386, HORIZON_COPIES_PACK_I386)
+                   HORIZON_COPIES_OPERANDS);
+    else if constexpr (kMix)
+      asm volatile(HORIZON_COPIES_PASS_I386(HORIZON_COPIES_STACKED_I386, HORIZON_COPIES_CLAMP_I386)
+                   HORIZON_COPIES_OPERANDS);
+    else if constexpr (kPacked)
+      asm volatile(HORIZON_COPIES_PASS_I386(HORIZON_COPIES_TWIN_I386, HORIZON_COPIES_PACK_I386)
+                   HORIZON_COPIES_OPERANDS);
+    else
+      asm volatile(HORIZON_COPIES_PASS_I386(HORIZON_COPIES_TWIN_I386, HORIZON_COPIES_CLAMP_I386)
+                   HORIZON_COPIES_OPERANDS);
     fbEnd += kRowBytes;
     drawnEnd += 2 * kRowBytes;
     addedEnd += 2 * kRowBytes;
     if constexpr (kMix) mixedEnd += 2 * kRowBytes;
   }
+#undef HORIZON_COPIES_OPERANDS
 }
+#undef HORIZON_COPIES_PASS_I386
+#undef HORIZON_COPIES_CLAMP_I386
+#undef HORIZON_COPIES_PACK_I386
 #undef HORIZON_COPIES_TWIN_I386
 #undef HORIZON_COPIES_STACKED_I386
 #undef HORIZON_COPIES_SUM_I386
@@ -797,8 +836,8 @@ void DrawLayersCopiesI386(const LayerStack& s) {
   const uint32_t* const drawn = mixed ? c.mixDrawn : c.sumDrawn;
   if (s.drawnMap && !s.halved && s.drawnTexture == (mixed ? c.mixDrawnFrom : c.sumDrawnFrom) && drawn &&
       s.addedMap && s.addedTexture == c.addedFrom && (!mixed || s.mixedTexture == c.halvedFrom)) {
-    if (mixed) DrawCopiesI386<true>(s, drawn);
-    else DrawCopiesI386<false>(s, drawn);
+    if (mixed) c.packed ? DrawCopiesI386<true, true>(s, drawn) : DrawCopiesI386<true, false>(s, drawn);
+    else c.packed ? DrawCopiesI386<false, true>(s, drawn) : DrawCopiesI386<false, false>(s, drawn);
     return;
   }
   DrawLayersSumsI386(s);
@@ -915,31 +954,39 @@ void DrawLayers(const LayerStack& s) {
   framework::ChosenOf<kLayerForms>()(s);
 }
 
-void UseLayerCopies(void* memory) {
+void UseLayerCopies(void* memory, uint32_t bytes) {
 #if HORIZON_FORMS_I386
   fast::LayerCopies& c = fast::gCopies;
   c = {};
-  if (!memory) return;
+  if (!memory || bytes < kPackedLayerCopiesBytes) return;
   const framework::WorkArena& a = framework::gArena;
+  const bool packed = bytes < kLayerCopiesBytes;
   uint16_t* const clamp = static_cast<uint16_t*>(memory);
   uint16_t* const halvedClamp = clamp + kSpreadSums;
-  FillSaturatedSums(clamp);
-  for (uint32_t i = 0; i < kSpreadSums; ++i) halvedClamp[i] = static_cast<uint16_t>((clamp[i] & 0xF7DEu) >> 1);
-  uint32_t* const sumDrawn = reinterpret_cast<uint32_t*>(halvedClamp + kSpreadSums);
+  uint32_t toClamp = 0, toHalvedClamp = 0;
+  uint32_t* const sumDrawn = packed ? static_cast<uint32_t*>(memory) : reinterpret_cast<uint32_t*>(halvedClamp + kSpreadSums);
+  if (packed) {
+    fast::gPack.Fill();
+  } else {
+    FillSaturatedSums(clamp);
+    for (uint32_t i = 0; i < kSpreadSums; ++i) halvedClamp[i] = static_cast<uint16_t>((clamp[i] & 0xF7DEu) >> 1);
+    toClamp = reinterpret_cast<uintptr_t>(clamp) / 2;
+    toHalvedClamp = reinterpret_cast<uintptr_t>(halvedClamp) / 2;
+  }
+  auto spread = packed ? fast::PackedSpread : SpreadPixel;
   uint32_t* const mixDrawn = sumDrawn + 65536;
   uint32_t* const added = mixDrawn + 65536;
   uint16_t* const halved = reinterpret_cast<uint16_t*>(added + 2 * 65536);
-  const uint32_t toClamp = reinterpret_cast<uintptr_t>(clamp) / 2;
-  const uint32_t toHalvedClamp = reinterpret_cast<uintptr_t>(halvedClamp) / 2;
   for (int t = 0; t < 65536; ++t) {
-    sumDrawn[t] = toClamp + SpreadPixel(a.TealMarbleTexture[t]);
-    mixDrawn[t] = toHalvedClamp + SpreadPixel(a.MarbleTexture[t]);
-    added[t] = added[t + 65536] = SpreadPixel(a.NebulaTexture[t]);
+    sumDrawn[t] = toClamp + spread(a.TealMarbleTexture[t]);
+    mixDrawn[t] = toHalvedClamp + spread(a.MarbleTexture[t]);
+    added[t] = added[t + 65536] = spread(a.NebulaTexture[t]);
     halved[t] = static_cast<uint16_t>((a.MixTexture[t] & 0xF7DEu) >> 1);
   }
-  c = {a.TealMarbleTexture, sumDrawn, a.MarbleTexture, mixDrawn, a.NebulaTexture, added, a.MixTexture, halved};
+  c = {a.TealMarbleTexture, sumDrawn, a.MarbleTexture, mixDrawn, a.NebulaTexture, added, a.MixTexture, halved, packed};
 #else
   (void)memory;
+  (void)bytes;
 #endif
 }
 

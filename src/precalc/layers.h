@@ -77,13 +77,16 @@ void DrawLayers(const LayerStack& s);
 inline constexpr bool kLayerCopiesForms = HORIZON_FORMS_I386;
 // The copies' memory: two clamp tables of 2^19 pixels (the sums and their
 // halves), the teal marble and marble textures as 32-bit words, the nebula
-// texture so twice over, the mix texture halved.
-inline constexpr uint32_t kLayerCopiesBytes = 2 * 2 * (1u << 19) + 4 * 65536 * 4 + 65536 * 2;
-// Makes the copies of the arena's textures in memory (kLayerCopiesBytes, or
-// nullptr: none) for the layer loops that read them; they hold while those
+// texture so twice over, the mix texture halved; packed, without the clamp
+// tables (each pixel then four instructions more).
+inline constexpr uint32_t kPackedLayerCopiesBytes = 4 * 65536 * 4 + 65536 * 2;
+inline constexpr uint32_t kLayerCopiesBytes = 2 * 2 * (1u << 19) + kPackedLayerCopiesBytes;
+// Makes the copies of the arena's textures in `bytes` of memory (at least
+// kLayerCopiesBytes, or packed in at least kPackedLayerCopiesBytes; nullptr
+// or less: none) for the layer loops that read them; they hold while those
 // textures stay as they are (from the end of the precalculation on). Without
 // the i486 forms, nothing to make.
-void UseLayerCopies(void* memory);
+void UseLayerCopies(void* memory, uint32_t bytes);
 
 // The forms of the layer loops and of the inset (framework/forms.h), for
 // their tests and benchmarks.
