@@ -4,6 +4,8 @@
 #include "precalc/layers.h"
 
 #if HORIZON_FORMS_WASM
+#include <algorithm>
+
 #include "framework/lanes128.h"
 #include "framework/work_arena.h"
 #include "precalc/polar_maps.h"
@@ -55,10 +57,17 @@ void DrawStack(const LayerStack& s) {
   const v128_t phase = wasm_i16x8_splat(static_cast<int16_t>(PhaseV << 8 | PhaseU));
   enum { kDrawn, kAdded, kMixed };
   alignas(16) uint32_t address[3][kBlock];
+  // The covered rectangle's odd rows are left as they are, in whole vectors.
+  const int32_t left = (std::max(s.coveredLeft, 0) + kLanes - 1) / kLanes * kLanes;
+  const int32_t right = std::min(s.coveredRight, kWidth) / kLanes * kLanes;
+  const auto covered = [&](int row, int column) {
+    return row % 2 == 1 && row >= s.coveredTop && row < s.coveredBottom && column >= left && column < right;
+  };
   for (int c0 = 0; c0 < kWidth; c0 += kStrip) {
     for (int r0 = 0; r0 < kHeight; r0 += kBlockRows) {
       for (int r = 0; r < kBlockRows; ++r) {
         for (int j = 0; j < kStrip; j += kLanes) {
+          if (covered(r0 + r, c0 + j)) continue;
           const int at = kMapWidth * (r0 + r) + c0 + j, k = kStrip * r + j;
           if constexpr (kBase != Base::Picture)
             StoreTexelAddresses(address[kDrawn] + k, s.drawnTexture, warps.Index(s.drawnMap + at, c0 + j));
@@ -71,6 +80,7 @@ void DrawStack(const LayerStack& s) {
       for (int r = 0; r < kBlockRows; ++r) {
         uint16_t* const p = fb + kWidth * (r0 + r) + c0;
         for (int j = 0; j < kStrip; j += kLanes) {
+          if (covered(r0 + r, c0 + j)) continue;
           const int k = kStrip * r + j;
           v128_t pixels;
           if constexpr (kBase == Base::Picture) pixels = wasm_v128_load(p + j);
