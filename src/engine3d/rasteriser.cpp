@@ -377,15 +377,24 @@ EdgeSide Stepped(const EdgeSide& s, const EdgeSteps& e, int32_t n) {
       "movl %[pixelRow], %%edi\n\t"
       "leal (%%edi,%%ebx,2), %%edi\n\t"
       "subl %%ebx, %%edx\n\t"  // minus the count
-      "testb $1, %%dl\n\t"
-      "jz 4f\n\t"
-      "decl %%edx\n\t"
-      "jmp 5f\n"
+      "movl %%edx, %%ebx\n\t"  // four pixels a turn, entered at the one that leaves a multiple of four
+      "andl $3, %%ebx\n\t"
+      "subl %%ebx, %%edx\n\t"
+      "jmp *12f(,%%ebx,4)\n\t"
+      ".section .rodata\n\t"
+      ".p2align 2\n"
+      "12:\n\t"
+      ".long 4f, 5f, 10f, 11f\n\t"
+      ".previous\n"
       "4:\n\t"
       HORIZON_PIXEL("0", "0", "6")
       "5:\n\t"
       HORIZON_PIXEL("4", "2", "6")
-      "addl $2, %%edx\n\t"
+      "10:\n\t"
+      HORIZON_PIXEL("8", "4", "6")
+      "11:\n\t"
+      HORIZON_PIXEL("12", "6", "6")
+      "addl $4, %%edx\n\t"
       "jnz 4b\n"
       "9:\n\t"  // the next row
       "movl %[elx], %%eax\n\t"
