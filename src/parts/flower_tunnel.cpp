@@ -111,36 +111,38 @@ void DrawFlowerThenMarble(uint16_t* fb, const uint32_t* table, const uint8_t* te
 }
 
 // Each pixel the clamped sum of the flower texel's and the marble texel's
-// spread values, in one pass: the flower's pixel is never stored and read
-// back. Where the tables are not laid out for this marble, or the picture is
-// another than the layers draw on, the two loops.
+// spread values (the run's spread copy read at the scroll and entry), in one
+// pass: the flower's pixel is never stored and read back. Where the tables
+// are not laid out for this run and marble, or the picture is another than
+// the layers draw on, the two loops.
 void DrawFlowerWithMarbleSums(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx, int32_t wy,
                               uint32_t s, const uint16_t* map, const uint16_t* marble) {
   const uint8_t* tables = precalc::LayerSumTables();
-  if (!tables || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
+  const uint32_t* run = precalc::SpreadRun(textures);
+  if (!tables || !run || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
     return DrawFlowerThenMarble(fb, table, textures, wx, wy, s, map, marble);
   const uint16_t* clamp = reinterpret_cast<const uint16_t*>(tables);
-  const uint32_t* pixels = reinterpret_cast<const uint32_t*>(tables + precalc::kLayerPixelSumsOffset);
   const uint32_t* marbles = reinterpret_cast<const uint32_t*>(tables + precalc::kLayerMarbleSumsOffset);
-  const uint8_t* base = textures + s;
+  const uint32_t* scrolled = run + s / 2;  // the texel at byte offset s
   const uint32_t* entries = Entries(table, wx, wy);
   const uint16_t phase = PhaseWord();
   for (int r = 0; r < kHeight; ++r, entries += kFlowerColumns, fb += kWidth, map += 640)
     for (int c = 0; c < kWidth; ++c)
-      fb[c] = clamp[pixels[Texel(base, entries[c] & kEntryMask)] + marbles[static_cast<uint16_t>(map[c] + phase)]];
+      fb[c] = clamp[scrolled[(entries[c] & kEntryMask) / 2] + marbles[static_cast<uint16_t>(map[c] + phase)]];
 }
 
 #if HORIZON_FORMS_I386
-// The same in i486 assembly, nine instructions a pixel, eight pixels a
+// The same in i486 assembly, eight instructions a pixel, eight pixels a
 // pass. Seven registers: the picture's pointer, the window's entries less
 // twice it and the marble's map row less it (each address one register and
-// the picture's pointer, the entries' scaled by two), the texture run at the
-// scroll, the tables' base, and two for the sum. The phase word, the row's
+// the picture's pointer, the entries' scaled by two), the run's spread copy
+// at the scroll, the tables' base, and two for the sum. The phase word, the row's
 // end and the picture's lie in memory.
 void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx,
                                   int32_t wy, uint32_t s, const uint16_t* map, const uint16_t* marble) {
   const uint8_t* tables = precalc::LayerSumTables();
-  if (!tables || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
+  const uint32_t* run = precalc::SpreadRun(textures);
+  if (!tables || !run || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
     return DrawFlowerThenMarble(fb, table, textures, wx, wy, s, map, marble);
   uint8_t* p = reinterpret_cast<uint8_t*>(fb);
   const uint8_t* const end = p + 2 * kWidth * kHeight;
@@ -152,11 +154,10 @@ void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uin
 #define HORIZON_FLOWER_PIXEL(k)                               \
   "movl 2*" #k "(%[ent],%[p],2), %[y]\n\t"                   \
   "andl %[mask], %[y]\n\t"                                   \
-  "movzwl (%[run],%[y]), %[y]\n\t"                           \
   "movl %[phase], %[x]\n\t"                                  \
   "addw " #k "(%[map],%[p]), %w[x]\n\t"                      \
   "movl %c[marbles](%[t],%[x],4), %[x]\n\t"                  \
-  "addl %c[pixels](%[t],%[y],4), %[x]\n\t"                   \
+  "addl (%[run],%[y],2), %[x]\n\t"                           \
   "movw (%[t],%[x],2), %w[x]\n\t"                            \
   "movw %w[x], " #k "(%[p])\n\t"
   asm volatile(
@@ -164,8 +165,8 @@ void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uin
       HORIZON_EIGHT_PIXELS_I386(HORIZON_FLOWER_PIXEL)
       HORIZON_PICTURE_PASS_END_I386("addl $1280, %[ent]\n\t")
       : [p] "+r"(p), [ent] "+r"(entriesLess), [map] "+r"(mapLess), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
-      : [run] "r"(textures + s), [t] "r"(tables), [mask] "i"(kEntryMask), [phase] "m"(phase), [end] "m"(end),
-        [pixels] "i"(precalc::kLayerPixelSumsOffset), [marbles] "i"(precalc::kLayerMarbleSumsOffset)
+      : [run] "r"(run + s / 2), [t] "r"(tables), [mask] "i"(kEntryMask), [phase] "m"(phase), [end] "m"(end),
+        [marbles] "i"(precalc::kLayerMarbleSumsOffset)
       : "cc", "memory");
 #undef HORIZON_FLOWER_PIXEL
 }

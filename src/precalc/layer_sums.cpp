@@ -22,12 +22,14 @@ static_assert(kPixelSums == kLayerPixelSumsOffset && kMarbleSums == kLayerMarble
 // The marbles' sums twice over: an entry plus the phase word needs no wrap.
 constexpr uint32_t kTealSums = kMarbleSums + 2 * 4 * kTexels;
 constexpr uint32_t kHalvedMix = kTealSums + 2 * 4 * kTexels;
-static_assert(kHalvedMix + 2 * kTexels == kLayerSumTableBytes);
+constexpr uint32_t kRunSums = kHalvedMix + 2 * kTexels;
+static_assert(kRunSums + 4 * kFlowerRunTexels == kLayerSumTableBytes);
 
 uint8_t* gTables = nullptr;
 const uint16_t* gMarble = nullptr;  // the textures the sums were made from
 const uint16_t* gTeal = nullptr;
 const uint16_t* gMix = nullptr;
+const uint8_t* gRun = nullptr;
 
 // The spread texels of s's texture, or null.
 const uint32_t* TextureSums(const LayerStack& s) {
@@ -48,6 +50,7 @@ void UseLayerSumTables(void* memory) {
   gMarble = a.MarbleTexture;
   gTeal = a.TealMarbleTexture;
   gMix = a.MixTexture;
+  gRun = reinterpret_cast<const uint8_t*>(a.NebulaTexture);
   FillSaturatedSums(reinterpret_cast<uint16_t*>(gTables + kClamp));
   uint32_t* pixels = reinterpret_cast<uint32_t*>(gTables + kPixelSums);
   uint32_t* marble = reinterpret_cast<uint32_t*>(gTables + kMarbleSums);
@@ -59,12 +62,22 @@ void UseLayerSumTables(void* memory) {
     teal[t] = SpreadPixel(gTeal[t]);
     halved[t] = static_cast<uint16_t>(gMix[t] & 0xF7DEu);
   }
+  uint32_t* run = reinterpret_cast<uint32_t*>(gTables + kRunSums);
+  for (uint32_t t = 0; t < kFlowerRunTexels; ++t) {
+    uint16_t texel;
+    std::memcpy(&texel, gRun + 2 * t, sizeof texel);
+    run[t] = SpreadPixel(texel);
+  }
   std::memcpy(marble + kTexels, marble, 4 * kTexels);
   std::memcpy(teal + kTexels, teal, 4 * kTexels);
 }
 
 const uint8_t* LayerSumTables() { return gTables; }
 const uint16_t* SpreadMarble() { return gTables ? gMarble : nullptr; }
+const uint32_t* SpreadRun(const uint8_t* textures) {
+  if (!gTables || textures != gRun) return nullptr;
+  return reinterpret_cast<const uint32_t*>(gTables + kRunSums);
+}
 
 const uint16_t* HalvedTexels(const uint16_t* texture) {
   if (!gTables || texture != gMix) return nullptr;

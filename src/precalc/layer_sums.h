@@ -18,11 +18,18 @@ namespace precalc {
 // every pixel value spread, MarbleTexture and TealMarbleTexture spread (each
 // twice over, so that an entry plus the phase word needs no wrap); and
 // with them MixTexture with each field's lowest bit cleared (the word
-// tunnel's layer mixed with itself).
-inline constexpr uint32_t kLayerSumTableBytes = 2 * (1u << 19) + 4 * 65536 + 2 * 2 * 4 * 65536 + 2 * 65536;
+// tunnel's layer mixed with itself), and the flower tunnel's run of textures
+// spread.
+// The run of texture buffers from NebulaTexture on that the flower tunnel
+// scrolls through, as 16-bit texels: its scroll and entries reach 393,212
+// bytes into it.
+inline constexpr uint32_t kFlowerRunTexels = 196608;
+inline constexpr uint32_t kLayerSumTableBytes =
+    2 * (1u << 19) + 4 * 65536 + 2 * 2 * 4 * 65536 + 2 * 65536 + 4 * kFlowerRunTexels;
 
 // Lays the sum tables out in `memory` (kLayerSumTableBytes, 4-byte aligned)
-// from MarbleTexture, TealMarbleTexture and MixTexture as they are now (the
+// from MarbleTexture, TealMarbleTexture, MixTexture and the run from
+// NebulaTexture on as they are now (the
 // precalculation makes them; nothing changes them later), for the forms that
 // use them from now on; null goes back to none.
 void UseLayerSumTables(void* memory);
@@ -36,6 +43,9 @@ const uint16_t* HalvedTexels(const uint16_t* texture);
 // marble's at these byte offsets.
 const uint8_t* LayerSumTables();
 const uint16_t* SpreadMarble();  // the MarbleTexture the tables were made from
+// The spread texels of the run from `textures` (NebulaTexture's first byte)
+// on, texel i from byte 2i, where the tables were made from that run; else null.
+const uint32_t* SpreadRun(const uint8_t* textures);
 inline constexpr uint32_t kLayerPixelSumsOffset = 2 * (1u << 19);
 inline constexpr uint32_t kLayerMarbleSumsOffset = kLayerPixelSumsOffset + 4 * 65536;
 
