@@ -90,4 +90,10 @@ if(HORIZON_TESTS)
   target_link_options(horizon_web_tests PRIVATE ${HORIZON_WASM_LINK} -sNODERAWFS=1 -sENVIRONMENT=node -sEXIT_RUNTIME=1
     -sWASM_ASYNC_COMPILATION=0)
   set_target_properties(horizon_web_tests PROPERTIES OUTPUT_NAME horizon_tests RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
+  # The forms timed on node (bench/wasm/form_times.cpp): build/web-tests/form_times.js.
+  add_executable(horizon_web_form_times bench/wasm/form_times.cpp)
+  target_compile_options(horizon_web_form_times PRIVATE ${HORIZON_WARNINGS} ${HORIZON_WASM_CODEGEN})
+  target_link_libraries(horizon_web_form_times PRIVATE horizon_host_common horizon_support)
+  target_link_options(horizon_web_form_times PRIVATE ${HORIZON_WASM_LINK} -sENVIRONMENT=node -sWASM_ASYNC_COMPILATION=0)
+  set_target_properties(horizon_web_form_times PROPERTIES OUTPUT_NAME form_times RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR})
 endif()
