@@ -204,10 +204,10 @@ void FillFadeRowsI386() {
 }
 
 // One pixel of the loops below at C(f, p), its radial entry at RADIAL and
-// its depth at R(depth, p), TEST (if any) before its glow value; NEXT, FADE
-// and BEYOND are its labels (the pixel after it, the fade by level g, the
-// glow values past the ramp).
-#define HORIZON_GLOW_PIXEL(C, RADIAL, R, TEST, FADE, NEXT, BEYOND) \
+// its depth at R(depth, p), TEST (if any) before its glow value; NEXT, FADE,
+// ROW and BEYOND are its labels (the pixel after it, the fade by level g, the
+// fade by row g, the glow values past the ramp).
+#define HORIZON_GLOW_PIXEL(C, RADIAL, R, TEST, FADE, ROW, NEXT, BEYOND) \
   "movw " C "(%[f],%[p],2), %w[c]\n\t"                              \
   "testw %w[c], %w[c]\n\t"                                         \
   "jz " NEXT "f\n\t"                                               \
@@ -219,20 +219,22 @@ void FillFadeRowsI386() {
   "jae " BEYOND "f\n\t"                                            \
   "movzbl (%[ramp],%[g]), %[g]\n"                                  \
   FADE ":\n\t"                                                     \
-  "movl %c[rows](,%[g],4), %[g]\n\t"                               \
+  "movl %c[rows](,%[g],4), %[g]\n"                                 \
+  ROW ":\n\t"                                                      \
   "movw (%[g],%[c],2), %w[c]\n\t"                                  \
   "movw %w[c], " C "(%[f],%[p],2)\n"                                \
   NEXT ":\n\t"
-// Beyond the ramp: a positive s is far, the rest reads the ramp's last entry.
-#define HORIZON_GLOW_BEYOND(BEYOND, FADE, FAR) \
-  BEYOND ":\n\t"                              \
-  "cmpl $0x80000000, %[g]\n\t"                \
-  "ja " FAR "f\n\t"                           \
-  "movzbl %c[last](%[ramp]), %[g]\n\t"        \
-  "jmp " FADE "b\n"                            \
-  FAR ":\n\t"                                 \
-  "movl %[far], %[g]\n\t"                     \
-  "jmp " FADE "b\n"
+// Beyond the ramp: a positive s is far (its row straight away), the rest
+// reads the ramp's last entry.
+#define HORIZON_GLOW_BEYOND(BEYOND, FADE, ROW, FAR) \
+  BEYOND ":\n\t"                                   \
+  "cmpl $0x80000000, %[g]\n\t"                     \
+  "ja " FAR "f\n\t"                                \
+  "movzbl %c[last](%[ramp]), %[g]\n\t"             \
+  "jmp " FADE "b\n"                                 \
+  FAR ":\n\t"                                      \
+  "movl %c[rows]+4*%c[far], %[g]\n\t"              \
+  "jmp " ROW "b\n"
 
 // The loop above four pixels a turn (the picture's pixel count is a multiple
 // of four), the level's row read from a table in place of the shift and
@@ -245,17 +247,17 @@ void DepthGlowQuadsI386() {
   const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
   asm volatile(
       "1:\n\t"
-      HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "2", "3", "4")
-      HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "5", "6", "7")
-      HORIZON_GLOW_PIXEL("4", "8(%[radial],%[p],4)", "8", "", "12", "13", "14")
-      HORIZON_GLOW_PIXEL("6", "12(%[radial],%[p],4)", "12", "", "15", "16", "17")
+      HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "2", "22", "3", "4")
+      HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "5", "25", "6", "7")
+      HORIZON_GLOW_PIXEL("4", "8(%[radial],%[p],4)", "8", "", "12", "32", "13", "14")
+      HORIZON_GLOW_PIXEL("6", "12(%[radial],%[p],4)", "12", "", "15", "35", "16", "17")
       "addl $4, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
-      HORIZON_GLOW_BEYOND("4", "2", "8")
-      HORIZON_GLOW_BEYOND("7", "5", "9")
-      HORIZON_GLOW_BEYOND("14", "12", "18")
-      HORIZON_GLOW_BEYOND("17", "15", "19")
+      HORIZON_GLOW_BEYOND("4", "2", "22", "8")
+      HORIZON_GLOW_BEYOND("7", "5", "25", "9")
+      HORIZON_GLOW_BEYOND("14", "12", "32", "18")
+      HORIZON_GLOW_BEYOND("17", "15", "35", "19")
       "0:"
       : [p] "+a"(p), [c] "+b"(colour), [g] "=&c"(g)
       : [f] "r"(gArena.FrameBuffer + kPixels), [radial] "S"(gArena.RadialTable + kPixels),
@@ -296,18 +298,21 @@ void DepthGlowOpeningQuadsI386() {
   "jmp " NEXT "b\n"
   asm volatile(
       "1:\n\t"
-      HORIZON_GLOW_PIXEL("0", "%c[radial]+0(%[depth],%[p],4)", "0", HORIZON_OPENING_TEST("0", "10"), "2", "3", "4")
-      HORIZON_GLOW_PIXEL("2", "%c[radial]+4(%[depth],%[p],4)", "4", HORIZON_OPENING_TEST("1", "11"), "5", "6", "7")
-      HORIZON_GLOW_PIXEL("4", "%c[radial]+8(%[depth],%[p],4)", "8", HORIZON_OPENING_TEST("2", "20"), "12", "13", "14")
-      HORIZON_GLOW_PIXEL("6", "%c[radial]+12(%[depth],%[p],4)", "12", HORIZON_OPENING_TEST("3", "21"), "15", "16",
-                         "17")
+      HORIZON_GLOW_PIXEL("0", "%c[radial]+0(%[depth],%[p],4)", "0", HORIZON_OPENING_TEST("0", "10"), "2", "22", "3",
+                         "4")
+      HORIZON_GLOW_PIXEL("2", "%c[radial]+4(%[depth],%[p],4)", "4", HORIZON_OPENING_TEST("1", "11"), "5", "25", "6",
+                         "7")
+      HORIZON_GLOW_PIXEL("4", "%c[radial]+8(%[depth],%[p],4)", "8", HORIZON_OPENING_TEST("2", "20"), "12", "32", "13",
+                         "14")
+      HORIZON_GLOW_PIXEL("6", "%c[radial]+12(%[depth],%[p],4)", "12", HORIZON_OPENING_TEST("3", "21"), "15", "35",
+                         "16", "17")
       "addl $4, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
-      HORIZON_GLOW_BEYOND("4", "2", "8")
-      HORIZON_GLOW_BEYOND("7", "5", "9")
-      HORIZON_GLOW_BEYOND("14", "12", "18")
-      HORIZON_GLOW_BEYOND("17", "15", "19")
+      HORIZON_GLOW_BEYOND("4", "2", "22", "8")
+      HORIZON_GLOW_BEYOND("7", "5", "25", "9")
+      HORIZON_GLOW_BEYOND("14", "12", "32", "18")
+      HORIZON_GLOW_BEYOND("17", "15", "35", "19")
       HORIZON_OPENING_SHUT("10", "0", "3")
       HORIZON_OPENING_SHUT("11", "2", "6")
       HORIZON_OPENING_SHUT("20", "4", "13")
