@@ -236,28 +236,36 @@ void FillFadeRowsI386() {
   "movl %c[rows]+4*%c[far], %[g]\n\t"              \
   "jmp " ROW "b\n"
 
-// The loop above four pixels a turn (the picture's pixel count is a multiple
-// of four), the level's row read from a table in place of the shift and
-// add: 13 instructions a lit pixel.
-void DepthGlowQuadsI386() {
+// The loop above eight pixels a turn (the picture's pixel count is a
+// multiple of eight), the level's row read from a table in place of the
+// shift and add: 12.75 instructions a lit pixel.
+void DepthGlowEightsI386() {
   FillFadeRowsI386();
-  static_assert(kPixels % 4 == 0);
+  static_assert(kPixels % 8 == 0);
   int32_t p = -kPixels;
   uint32_t colour = 0, g;  // the colour's upper half stays zero: only its low half is written
   const uint32_t offset = static_cast<uint32_t>(engine3d::DepthOffset);
   asm volatile(
       "1:\n\t"
-      HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "2", "22", "3", "4")
-      HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "5", "25", "6", "7")
-      HORIZON_GLOW_PIXEL("4", "8(%[radial],%[p],4)", "8", "", "12", "32", "13", "14")
-      HORIZON_GLOW_PIXEL("6", "12(%[radial],%[p],4)", "12", "", "15", "35", "16", "17")
-      "addl $4, %[p]\n\t"
+      HORIZON_GLOW_PIXEL("0", "0(%[radial],%[p],4)", "0", "", "40", "41", "42", "43")
+      HORIZON_GLOW_PIXEL("2", "4(%[radial],%[p],4)", "4", "", "45", "46", "47", "48")
+      HORIZON_GLOW_PIXEL("4", "8(%[radial],%[p],4)", "8", "", "50", "51", "52", "53")
+      HORIZON_GLOW_PIXEL("6", "12(%[radial],%[p],4)", "12", "", "55", "56", "57", "58")
+      HORIZON_GLOW_PIXEL("8", "16(%[radial],%[p],4)", "16", "", "60", "61", "62", "63")
+      HORIZON_GLOW_PIXEL("10", "20(%[radial],%[p],4)", "20", "", "65", "66", "67", "68")
+      HORIZON_GLOW_PIXEL("12", "24(%[radial],%[p],4)", "24", "", "70", "71", "72", "73")
+      HORIZON_GLOW_PIXEL("14", "28(%[radial],%[p],4)", "28", "", "75", "76", "77", "78")
+      "addl $8, %[p]\n\t"
       "jnz 1b\n\t"
       "jmp 0f\n"
-      HORIZON_GLOW_BEYOND("4", "2", "22", "8")
-      HORIZON_GLOW_BEYOND("7", "5", "25", "9")
-      HORIZON_GLOW_BEYOND("14", "12", "32", "18")
-      HORIZON_GLOW_BEYOND("17", "15", "35", "19")
+      HORIZON_GLOW_BEYOND("43", "40", "41", "44")
+      HORIZON_GLOW_BEYOND("48", "45", "46", "49")
+      HORIZON_GLOW_BEYOND("53", "50", "51", "54")
+      HORIZON_GLOW_BEYOND("58", "55", "56", "59")
+      HORIZON_GLOW_BEYOND("63", "60", "61", "64")
+      HORIZON_GLOW_BEYOND("68", "65", "66", "69")
+      HORIZON_GLOW_BEYOND("73", "70", "71", "74")
+      HORIZON_GLOW_BEYOND("78", "75", "76", "79")
       "0:"
       : [p] "+a"(p), [c] "+b"(colour), [g] "=&c"(g)
       : [f] "r"(gArena.FrameBuffer + kPixels), [radial] "S"(gArena.RadialTable + kPixels),
@@ -267,11 +275,11 @@ void DepthGlowQuadsI386() {
       : "cc", "memory");
 }
 
-// The opening's loop the same way, with the pixels whose DissolveMap value
-// is above the threshold put to black out of line. The eighth register it
-// would need is the radial table's: read at its fixed distance from the
-// ZBuffer in the work arena (the loop above where the arena is laid out
-// otherwise).
+// The opening's loop the same way, four pixels a turn, with the pixels whose
+// DissolveMap value is above the threshold put to black out of line. The
+// eighth register it would need is the radial table's: read at its fixed
+// distance from the ZBuffer in the work arena (the loop above where the
+// arena is laid out otherwise).
 void DepthGlowOpeningQuadsI386() {
   constexpr int32_t kRadialAfterDepth =
       static_cast<int32_t>(framework::BufferOffset(framework::Buffer::RadialTable) -
@@ -482,7 +490,7 @@ void DepthGlowOpeningWide() { GlowWide<true>(GlowOpenThreshold); }
 constexpr framework::Form<GlowPass> kDepthGlowForms[] = {
     {"reference", framework::Tier::Reference, DepthGlowReference},
 #if HORIZON_FORMS_I386
-    {"table, i486 assembly, four pixels a turn", framework::Tier::I386, DepthGlowQuadsI386},
+    {"table, i486 assembly, eight pixels a turn", framework::Tier::I386, DepthGlowEightsI386},
     {"table, i486 assembly", framework::Tier::I386, DepthGlowTableI386},
 #endif
     {"table", framework::Tier::Portable, DepthGlowTable},
