@@ -132,7 +132,7 @@ void DrawFlowerWithMarbleSums(uint16_t* fb, const uint32_t* table, const uint8_t
 }
 
 #if HORIZON_FORMS_I386
-// The same in i486 assembly, eight instructions a pixel, eight pixels a
+// The same in i486 assembly, eight instructions a pixel, sixteen pixels a
 // pass. Seven registers: the picture's pointer, the window's entries less
 // twice it and the marble's map row less it (each address one register and
 // the picture's pointer, the entries' scaled by two), the run's spread copy
@@ -162,8 +162,8 @@ void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uin
   "movw %w[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
-      HORIZON_EIGHT_PIXELS_I386(HORIZON_FLOWER_PIXEL)
-      HORIZON_PICTURE_PASS_END_I386("addl $1280, %[ent]\n\t")
+      HORIZON_SIXTEEN_PIXELS_I386(HORIZON_FLOWER_PIXEL)
+      HORIZON_PICTURE_PASS_END_I386(32, "addl $1280, %[ent]\n\t")
       : [p] "+r"(p), [ent] "+r"(entriesLess), [map] "+r"(mapLess), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
       : [run] "r"(run + s / 2), [t] "r"(tables), [mask] "i"(kEntryMask), [phase] "m"(phase), [end] "m"(end),
         [marbles] "i"(precalc::kLayerMarbleSumsOffset)

@@ -100,7 +100,7 @@ bool AddScrolledLayer(const LayerStack& s) {
 }
 
 #if HORIZON_FORMS_I386
-// Six instructions a pixel, eight pixels a pass. Six registers: the
+// Six instructions a pixel, sixteen pixels a pass. Six registers: the
 // picture's pointer, the map row less the picture row (640 bytes more each
 // row), the texture's sums from the phase word on, the tables' base (the
 // clamp table there, the pixels' sums at a fixed offset), and two for the
@@ -122,8 +122,8 @@ bool AddScrolledLayerI386(const LayerStack& s) {
   "movw %w[x], " #k "(%[p])\n\t"
   asm volatile(
       "1:\n\t"
-      HORIZON_EIGHT_PIXELS_I386(HORIZON_SUMS_PIXEL)
-      HORIZON_PICTURE_PASS_END_I386("")
+      HORIZON_SIXTEEN_PIXELS_I386(HORIZON_SUMS_PIXEL)
+      HORIZON_PICTURE_PASS_END_I386(32, "")
       : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
       : [tex] "r"(texels + PhaseWord()), [t] "r"(gTables), [pixels] "i"(kPixelSums), [end] "m"(end)
       : "cc", "memory");

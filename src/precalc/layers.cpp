@@ -223,7 +223,7 @@ void AddScrolledPairsI386(const LayerStack& s) {
       HORIZON_SCROLLED_PAIR(4)
       HORIZON_SCROLLED_PAIR(8)
       HORIZON_SCROLLED_PAIR(12)
-      HORIZON_PICTURE_PASS_END_I386("")
+      HORIZON_PICTURE_PASS_END_I386(16, "")
       : [p] "+r"(p), [map] "+r"(mapLessPicture), [rowEnd] "+m"(rowEnd), [a] "=&r"(a), [b] "=&r"(b),
         [x] "=&r"(x), [y] "=&r"(y)
       : [tex] "r"(s.addedTexture), [phase] "m"(phase), [end] "m"(end)

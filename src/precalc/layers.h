@@ -121,12 +121,13 @@ void DrawLayersPairs(const LayerStack& s);
 // (precalc/layer_sums.h) where they are laid out for its texture.
 void DrawLayersSums(const LayerStack& s);
 #if HORIZON_FORMS_I386
-// The end of a pass of an i486 loop over the 320x200 picture, 16 bytes a
-// pass from label 1: p (asm operand) the picture's pointer, rowEnd and end
-// (memory operands) the ends of its row and of the picture, map the map row
-// less the picture's (640 bytes more each row); more, further steps a row.
-#define HORIZON_PICTURE_PASS_END_I386(more) \
-  "addl $16, %[p]\n\t"                     \
+// The end of a pass of an i486 loop over the 320x200 picture, bytes a pass
+// (dividing 640) from label 1: p (asm operand) the picture's pointer, rowEnd
+// and end (memory operands) the ends of its row and of the picture, map the
+// map row less the picture's (640 bytes more each row); more, further steps
+// a row.
+#define HORIZON_PICTURE_PASS_END_I386(bytes, more) \
+  "addl $" #bytes ", %[p]\n\t"             \
   "cmpl %[rowEnd], %[p]\n\t"               \
   "jne 1b\n\t"                             \
   more                                      \
@@ -137,6 +138,10 @@ void DrawLayersSums(const LayerStack& s);
 // A pixel's steps at byte offsets 0 to 14: eight pixels a pass.
 #define HORIZON_EIGHT_PIXELS_I386(pixel) \
   pixel(0) pixel(2) pixel(4) pixel(6) pixel(8) pixel(10) pixel(12) pixel(14)
+// At byte offsets 0 to 30: sixteen pixels a pass.
+#define HORIZON_SIXTEEN_PIXELS_I386(pixel)                                                      \
+  HORIZON_EIGHT_PIXELS_I386(pixel) pixel(16) pixel(18) pixel(20) pixel(22) pixel(24) pixel(26) \
+      pixel(28) pixel(30)
 // The pairs with the scrolled layer over the picture in i486 assembly.
 void DrawLayersPairsI386(const LayerStack& s);
 // The same with the sums' loop in i486 assembly.
