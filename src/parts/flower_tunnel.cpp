@@ -1,6 +1,7 @@
 // PartIndex 8: the flower tunnel. A four-lobed tunnel from FlowerTable whose centre
 // bounces over the screen and whose texture scrolls through the run of
 // texture buffers, with a swaying marble tunnel added on top.
+#include <algorithm>
 #include <cstring>
 
 #include "framework/frame.h"
@@ -132,25 +133,53 @@ void DrawFlowerWithMarbleSums(uint16_t* fb, const uint32_t* table, const uint8_t
 }
 
 #if HORIZON_FORMS_I386
-// The same in i486 assembly, eight instructions a pixel, sixteen pixels a
-// pass. Seven registers: the picture's pointer, the window's entries less
-// twice it and the marble's map row less it (each address one register and
-// the picture's pointer, the entries' scaled by two), the run's spread copy
-// at the scroll, the tables' base, and two for the sum. The phase word, the row's
+// The same in i486 assembly, seven instructions a pixel (eight below the
+// table's first 400 rows), sixteen pixels a pass. Seven registers: the
+// picture's pointer, the window's indices (or entries) less it and the
+// marble's map row less it (each address one register and the picture's
+// pointer, the entries' scaled by two), the run's spread copy at the
+// scroll, the tables' base, and two for the sum. The phase word, the row's
 // end and the picture's lie in memory.
 void DrawFlowerWithMarbleSumsI386(uint16_t* fb, const uint32_t* table, const uint8_t* textures, int32_t wx,
                                   int32_t wy, uint32_t s, const uint16_t* map, const uint16_t* marble) {
   const uint8_t* tables = precalc::LayerSumTables();
   const uint32_t* run = precalc::SpreadRun(textures);
-  if (!tables || !run || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
+  const uint16_t* indices = precalc::FlowerIndices(table);
+  if (!tables || !run || !indices || marble != precalc::SpreadMarble() || fb != framework::gArena.FrameBuffer)
     return DrawFlowerThenMarble(fb, table, textures, wx, wy, s, map, marble);
   uint8_t* p = reinterpret_cast<uint8_t*>(fb);
-  const uint8_t* const end = p + 2 * kWidth * kHeight;
+  // The rows whose entries lie in the table's first 400 rows read the
+  // indices (one 16-bit read, no mask); the rows below, the table itself.
+  const int32_t indexed = std::min(kHeight, static_cast<int>(precalc::kFlowerIndexEntries / kFlowerColumns) - (kTopRow - wy));
+  const uint8_t* end = p + 2 * kWidth * indexed;
   const uint8_t* rowEnd = p + 2 * kWidth;
-  uintptr_t entriesLess = reinterpret_cast<uintptr_t>(Entries(table, wx, wy)) - 2 * reinterpret_cast<uintptr_t>(p);
+  const uint32_t* const entries = Entries(table, wx, wy);
+  uintptr_t indicesLess = reinterpret_cast<uintptr_t>(indices + (entries - table)) - reinterpret_cast<uintptr_t>(p);
   uintptr_t mapLess = reinterpret_cast<uintptr_t>(map) - reinterpret_cast<uintptr_t>(p);
   const uint32_t phase = PhaseWord();
   uint32_t x, y;
+#define HORIZON_INDEXED_PIXEL(k)                              \
+  "movzwl " #k "(%[ent],%[p]), %[y]\n\t"                     \
+  "movl %[phase], %[x]\n\t"                                  \
+  "addw " #k "(%[map],%[p]), %w[x]\n\t"                      \
+  "movl %c[marbles](%[t],%[x],4), %[x]\n\t"                  \
+  "addl (%[run],%[y],4), %[x]\n\t"                           \
+  "movw (%[t],%[x],2), %w[x]\n\t"                            \
+  "movw %w[x], " #k "(%[p])\n\t"
+  if (indexed > 0)
+    asm volatile(
+        "1:\n\t"
+        HORIZON_SIXTEEN_PIXELS_I386(HORIZON_INDEXED_PIXEL)
+        HORIZON_PICTURE_PASS_END_I386(32, "addl $640, %[ent]\n\t")
+        : [p] "+r"(p), [ent] "+r"(indicesLess), [map] "+r"(mapLess), [rowEnd] "+m"(rowEnd), [x] "=&r"(x), [y] "=&r"(y)
+        : [run] "r"(run + s / 2), [t] "r"(tables), [phase] "m"(phase), [end] "m"(end),
+          [marbles] "i"(precalc::kLayerMarbleSumsOffset)
+        : "cc", "memory");
+#undef HORIZON_INDEXED_PIXEL
+  if (indexed >= kHeight) return;
+  end = reinterpret_cast<uint8_t*>(fb) + 2 * kWidth * kHeight;
+  uintptr_t entriesLess = reinterpret_cast<uintptr_t>(entries + kFlowerColumns * std::max(indexed, 0)) -
+                          2 * reinterpret_cast<uintptr_t>(p);
 #define HORIZON_FLOWER_PIXEL(k)                               \
   "movl 2*" #k "(%[ent],%[p],2), %[y]\n\t"                   \
   "andl %[mask], %[y]\n\t"                                   \

@@ -23,13 +23,15 @@ static_assert(kPixelSums == kLayerPixelSumsOffset && kMarbleSums == kLayerMarble
 constexpr uint32_t kTealSums = kMarbleSums + 2 * 4 * kTexels;
 constexpr uint32_t kHalvedMix = kTealSums + 2 * 4 * kTexels;
 constexpr uint32_t kRunSums = kHalvedMix + 2 * kTexels;
-static_assert(kRunSums + 4 * kFlowerRunTexels == kLayerSumTableBytes);
+constexpr uint32_t kFlowerIndices = kRunSums + 4 * kFlowerRunTexels;
+static_assert(kFlowerIndices + 2 * kFlowerIndexEntries == kLayerSumTableBytes);
 
 uint8_t* gTables = nullptr;
 const uint16_t* gMarble = nullptr;  // the textures the sums were made from
 const uint16_t* gTeal = nullptr;
 const uint16_t* gMix = nullptr;
 const uint8_t* gRun = nullptr;
+const uint32_t* gFlowerTable = nullptr;
 
 // The spread texels of s's texture, or null.
 const uint32_t* TextureSums(const LayerStack& s) {
@@ -51,6 +53,7 @@ void UseLayerSumTables(void* memory) {
   gTeal = a.TealMarbleTexture;
   gMix = a.MixTexture;
   gRun = reinterpret_cast<const uint8_t*>(a.NebulaTexture);
+  gFlowerTable = a.FlowerTable;
   FillSaturatedSums(reinterpret_cast<uint16_t*>(gTables + kClamp));
   uint32_t* pixels = reinterpret_cast<uint32_t*>(gTables + kPixelSums);
   uint32_t* marble = reinterpret_cast<uint32_t*>(gTables + kMarbleSums);
@@ -68,12 +71,19 @@ void UseLayerSumTables(void* memory) {
     std::memcpy(&texel, gRun + 2 * t, sizeof texel);
     run[t] = SpreadPixel(texel);
   }
+  uint16_t* indices = reinterpret_cast<uint16_t*>(gTables + kFlowerIndices);
+  for (uint32_t e = 0; e < kFlowerIndexEntries; ++e) indices[e] = static_cast<uint16_t>((gFlowerTable[e] & 0x1FFFEu) / 2);
   std::memcpy(marble + kTexels, marble, 4 * kTexels);
   std::memcpy(teal + kTexels, teal, 4 * kTexels);
 }
 
 const uint8_t* LayerSumTables() { return gTables; }
 const uint16_t* SpreadMarble() { return gTables ? gMarble : nullptr; }
+const uint16_t* FlowerIndices(const uint32_t* table) {
+  if (!gTables || table != gFlowerTable) return nullptr;
+  return reinterpret_cast<const uint16_t*>(gTables + kFlowerIndices);
+}
+
 const uint32_t* SpreadRun(const uint8_t* textures) {
   if (!gTables || textures != gRun) return nullptr;
   return reinterpret_cast<const uint32_t*>(gTables + kRunSums);

@@ -19,17 +19,20 @@ namespace precalc {
 // twice over, so that an entry plus the phase word needs no wrap); and
 // with them MixTexture with each field's lowest bit cleared (the word
 // tunnel's layer mixed with itself), and the flower tunnel's run of textures
-// spread.
+// spread with its table's first 400 rows as indices into it.
 // The run of texture buffers from NebulaTexture on that the flower tunnel
 // scrolls through, as 16-bit texels: its scroll and entries reach 393,212
 // bytes into it.
 inline constexpr uint32_t kFlowerRunTexels = 196608;
+// The flower table's rows that lie in its own buffer (the rest run on into
+// ZBuffer, which later parts overwrite), 640 entries each.
+inline constexpr uint32_t kFlowerIndexEntries = 400 * 640;
 inline constexpr uint32_t kLayerSumTableBytes =
-    2 * (1u << 19) + 4 * 65536 + 2 * 2 * 4 * 65536 + 2 * 65536 + 4 * kFlowerRunTexels;
+    2 * (1u << 19) + 4 * 65536 + 2 * 2 * 4 * 65536 + 2 * 65536 + 4 * kFlowerRunTexels + 2 * kFlowerIndexEntries;
 
 // Lays the sum tables out in `memory` (kLayerSumTableBytes, 4-byte aligned)
-// from MarbleTexture, TealMarbleTexture, MixTexture and the run from
-// NebulaTexture on as they are now (the
+// from MarbleTexture, TealMarbleTexture, MixTexture, the run from
+// NebulaTexture on and FlowerTable's first 400 rows as they are now (the
 // precalculation makes them; nothing changes them later), for the forms that
 // use them from now on; null goes back to none.
 void UseLayerSumTables(void* memory);
@@ -46,6 +49,10 @@ const uint16_t* SpreadMarble();  // the MarbleTexture the tables were made from
 // The spread texels of the run from `textures` (NebulaTexture's first byte)
 // on, texel i from byte 2i, where the tables were made from that run; else null.
 const uint32_t* SpreadRun(const uint8_t* textures);
+// Entry e of `table` (FlowerTable) as an index into the run's spread texels,
+// (table[e] AND 0x1FFFE) / 2, for e below kFlowerIndexEntries, where the
+// tables were made from that table; else null.
+const uint16_t* FlowerIndices(const uint32_t* table);
 inline constexpr uint32_t kLayerPixelSumsOffset = 2 * (1u << 19);
 inline constexpr uint32_t kLayerMarbleSumsOffset = kLayerPixelSumsOffset + 4 * 65536;
 
