@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine3d/rasteriser.h"
+#include "precalc/spread_sums.h"
 #include "engine3d/scene.h"
 #include "floors.h"
 #include "forms.h"
@@ -26,6 +27,7 @@ void Us(benchmark::internal::Benchmark* b) { b->Unit(benchmark::kMicrosecond); }
 void ShadeReliefUsing(benchmark::State& state, parts::ShadePass* shade) {
   bench::ProgramArena();
   static std::vector<uint32_t> sums(parts::kReliefSumTableBytes / 4);  // as HORIZON.EXE gives them
+  precalc::MakeSaturatedSums();
   parts::UseReliefSumTables(sums.data());
   int32_t t = 0;
   bench::FrameRatios ratios;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "demo/demo_main.h"
+#include "precalc/spread_sums.h"
 #include "floors.h"
 #include "forms.h"
 #include "framework/frame.h"
@@ -237,6 +238,7 @@ BENCHMARK_CAPTURE(BM_Piece, OverlayBand, video::OverlayBand, 3 * 320 * 64 * 2)->
 const bool kTitleTunnelForms = formbench::RegisterForms(
     "DrawTitleTunnel", parts::TitleTunnelForms(), [](benchmark::State& state, parts::TitleTunnelLoop* draw) {
       auto& a = Arena();
+      precalc::MakeSaturatedSums();
       parts::fast::PrepareTitleTunnelSums();
       for (auto _ : state) {
         draw(a.FrameBuffer);

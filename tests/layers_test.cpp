@@ -1,4 +1,5 @@
 #include "precalc/layers.h"
+#include "precalc/spread_sums.h"
 
 #include <gtest/gtest.h>
 
@@ -385,6 +386,7 @@ void LayerTest::ExpectAsReference(LayerLoop* draw) {
                            {a.TealMarbleTexture, a.NebulaTexture, a.MixTexture},
                            {a.MarbleTexture, a.NebulaTexture, texture.data()},
                            {a.NebulaTexture, a.TealMarbleTexture, a.MixTexture}};
+  MakeSaturatedSums();
   for (const uint32_t bytes : {kLayerCopiesBytes, kPackedLayerCopiesBytes}) {
     UseLayerCopies(copies.data(), bytes);
     for (int i = 0; i < 12; ++i) {

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "framework/work_arena.h"
+#include "precalc/spread_sums.h"
 #include "support/arena.h"
 #include "parts/relief_builder.h"
 #include "parts/relief_light.h"
@@ -117,6 +118,7 @@ TEST_F(ReliefTables, EveryFormShadesAsTheReference) {
   for (int i = 0; i < 320 * 200; ++i) a.ReliefTexture[i] = next();
   std::vector<uint16_t> expected(320 * 200);
   std::vector<uint32_t> sumTables(kReliefSumTableBytes / 4);
+  precalc::MakeSaturatedSums();
   for (void* tables : {static_cast<void*>(sumTables.data()), static_cast<void*>(nullptr)}) {
     SCOPED_TRACE(tables ? "sum tables given" : "no sum tables");
     UseReliefSumTables(tables);

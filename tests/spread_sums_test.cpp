@@ -3,10 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <vector>
 
+#include "parts/relief_light.h"
+#include "parts/tunnel_parts.h"
+#include "precalc/layer_sums.h"
+#include "precalc/layers.h"
 #include "precalc/pixel.h"
+#include "precalc_fixture.h"
 
 namespace precalc {
 namespace {
@@ -39,6 +45,32 @@ TEST(SpreadSums, PixelsSpreadOneByOneAsTogether) {
   SpreadPixels(pixels.data(), spread.data(), 65536);
   for (uint32_t i = 0; i < 65536; ++i) ASSERT_EQ(spread[i], SpreadPixel(static_cast<uint16_t>(i))) << i;
   EXPECT_EQ(SpreadPixel(0xFFFF), 0x3EFDFu) << "fields at bits 0-4, 6-11, 13-17";
+}
+
+// Every loop reads the one table in the arena: no user's own tables, made
+// after it from noisy textures, may lie over it.
+class SharedSums : public precalc_test::ArenaTest {};
+TEST_F(SharedSums, TheUsersTablesLeaveTheSharedOneAsMade) {
+  framework::WorkArena& a = arena();
+  const struct { uint16_t* texels; uint32_t n; } textures[] = {
+      {a.MarbleTexture, 65536}, {a.TealMarbleTexture, 65536}, {a.NebulaTexture, 65536}, {a.MixTexture, 65536},
+      {a.ReliefTexture, 64000}, {a.LightMap, 65536},          {a.BannerSprite, 320 * 64}, {a.EmblemSprite, 96 * 96}};
+  uint32_t seed = 7;
+  for (const auto& t : textures) Noise(t.texels, t.n, seed++);
+  MakeSaturatedSums();
+  std::vector<uint16_t> want(kSpreadSums);
+  FillSaturatedSums(want.data());
+  std::vector<uint32_t> relief(parts::kReliefSumTableBytes / 4), layers(kLayerSumTableBytes / 4);
+  std::vector<uint8_t> copies(kLayerCopiesBytes);
+  parts::fast::PrepareTitleTunnelSums();
+  (void)parts::fast::FindTitleSprites();
+  parts::UseReliefSumTables(relief.data());
+  UseLayerSumTables(layers.data());
+  UseLayerCopies(copies.data(), kLayerCopiesBytes);
+  EXPECT_EQ(std::memcmp(SaturatedSums(), want.data(), 2 * kSpreadSums), 0);
+  UseLayerCopies(nullptr, 0);
+  UseLayerSumTables(nullptr);
+  parts::UseReliefSumTables(nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/artwork.h"
+#include "precalc/spread_sums.h"
 #include "parts/tunnel_parts.h"
 #include "precalc/pixel.h"
 #include "support/forms.h"
@@ -37,6 +38,7 @@ class TitleTunnelTest : public tunnel_test::TunnelTest {
   void ExpectFramesAsReference(TitleTunnelLoop* draw) {
     uint16_t* fb = arena().FrameBuffer;
     std::vector<uint16_t> want(tunnel_test::kPicture);
+    precalc::MakeSaturatedSums();
     fast::PrepareTitleTunnelSums();
     for (int state = 0; state < 6; ++state) {
       precalc::PhaseU = static_cast<uint8_t>(state * 91);
@@ -64,6 +66,7 @@ TEST_F(TitleTunnelTest, WarpTakesTheBlueOfTheLeftNeighbourAcrossRows) {
   for (int v = 0; v < 256; ++v)
     for (int u = 0; u < 256; ++u) a.MarbleTexture[v << 8 | u] = static_cast<uint16_t>(v << 5);  // v in red and green
   precalc::PhaseV = 0;  // keeps u at 0 + Sine63[0] = 0
+  precalc::MakeSaturatedSums();
   fast::PrepareTitleTunnelSums();
   for (uint8_t phaseU : {0, 37, 250}) {
     precalc::PhaseU = phaseU;

@@ -1,4 +1,5 @@
 #include "i486/part_frames.h"
+#include "precalc/spread_sums.h"
 
 #include <cstdint>
 #include <cstring>
@@ -163,6 +164,7 @@ void PrecalcForFrames() {
   parts::BuildDissolveMap();
   parts::BuildFlowerTable();
   // The marble layers' sum tables, as HORIZON.EXE gives them after the precalculation.
+  precalc::MakeSaturatedSums();  // as HORIZON.EXE makes it after the precalculation
   static uint32_t layerSums[precalc::kLayerSumTableBytes / 4];
   precalc::UseLayerSumTables(layerSums);
   // The twin and stacked tunnels' copies, as HORIZON.EXE makes them after the precalculation.

@@ -10,6 +10,7 @@
 #include "pc/pc.h"
 #include "pc/pc_services.h"
 #include "precalc/layers.h"
+#include "precalc/spread_sums.h"
 #include "engine3d/scene.h"
 #include "video/present.h"
 #include "video/vesa.h"
@@ -101,6 +102,7 @@ void DemoMain() {
     ProgressTick();
   }
   if (AfterPrecalc) AfterPrecalc();
+  precalc::MakeSaturatedSums();  // after the arena's dump, which it does not change
   // The layer loops' copies of the finished textures, packed where the memory
   // allows no more.
   if (precalc::kLayerCopiesForms) {

@@ -97,7 +97,6 @@ namespace {
 
 // Pixels spread (precalc/spread_sums.h) add into an index of the sum table.
 struct SumTables {
-  uint16_t sum[precalc::kSpreadSums];  // the saturated pixel of each spread sum
   uint32_t texture[kWidth * kHeight];
   uint32_t light[2 * 65536];   // light[i] = SpreadPixel(LightMap[i mod 65536])
 };
@@ -111,16 +110,17 @@ void ShadeRelief() {
   if (!gSums) return fast::ShadeRelief();
   const framework::WorkArena& a = framework::gArena;
   const uint32_t* light = gSums->light + LightOffset;
-  for (int p = 0; p < kWidth * kHeight; ++p) a.FrameBuffer[p] = gSums->sum[gSums->texture[p] + light[a.BumpTable[p]]];
+  const uint16_t* sum = precalc::SaturatedSums();
+  for (int p = 0; p < kWidth * kHeight; ++p) a.FrameBuffer[p] = sum[gSums->texture[p] + light[a.BumpTable[p]]];
 }
 
 #if HORIZON_FORMS_I386
 // Five instructions a pixel and no 16-bit add: two pixels interleaved, so
 // that no register is an address right after it was written (a 486 waits a
 // cycle for that). Seven registers: the byte offset counting up to zero, the
-// ends of the bump table and the picture, the tables (the sums at their
-// start, the texture's end at a fixed distance), the light moved by the
-// offset, and the two pixels. Chosen for DOSBox's count (an instruction a
+// end of the bump table (the picture's at a fixed distance in the arena), the
+// saturated sums, the texture's end, the light moved by the offset, and the
+// two pixels. Chosen for DOSBox's count (an instruction a
 // cycle); on a real 486 the reads of the sums and the light fall in 1.5 MB
 // and miss its 8 KB cache more often than the rows form's in the 128 KB
 // light map.
@@ -130,7 +130,7 @@ void ShadeReliefI386() {
   constexpr int32_t kBytes = 2 * kWidth * kHeight;
   int32_t i = -kBytes;
   const uint16_t* bumpEnd = a.BumpTable + kWidth * kHeight;
-  uint16_t* fbEnd = a.FrameBuffer + kWidth * kHeight;
+  const uint32_t* textureEnd = gSums->texture + kWidth * kHeight;
   const uint32_t* light = gSums->light + LightOffset;
   uint32_t x, y;
   // Pixels k/2 and k/2 + 1 before the ends (k: their byte offset).
@@ -139,12 +139,12 @@ void ShadeReliefI386() {
   "movzwl " #k "+2(%[bump],%[i]), %[y]\n\t"                  \
   "movl (%[light],%[x],4), %[x]\n\t"                         \
   "movl (%[light],%[y],4), %[y]\n\t"                         \
-  "addl %c[tex]+2*" #k "(%[t],%[i],2), %[x]\n\t"             \
-  "addl %c[tex]+2*" #k "+4(%[t],%[i],2), %[y]\n\t"           \
+  "addl 2*" #k "(%[tex],%[i],2), %[x]\n\t"                  \
+  "addl 2*" #k "+4(%[tex],%[i],2), %[y]\n\t"                \
   "movw (%[t],%[x],2), %w[x]\n\t"                            \
   "movw (%[t],%[y],2), %w[y]\n\t"                            \
-  "movw %w[x], " #k "(%[fb],%[i])\n\t"                       \
-  "movw %w[y], " #k "+2(%[fb],%[i])\n\t"
+  "movw %w[x], %c[fb]+" #k "(%[bump],%[i])\n\t"              \
+  "movw %w[y], %c[fb]+" #k "+2(%[bump],%[i])\n\t"
   static_assert(kBytes % 16 == 0);
   asm volatile(
       "1:\n\t"
@@ -155,8 +155,9 @@ void ShadeReliefI386() {
       "addl $16, %[i]\n\t"
       "jnz 1b"
       : [i] "+r"(i), [x] "=&r"(x), [y] "=&r"(y)
-      : [bump] "r"(bumpEnd), [fb] "r"(fbEnd), [t] "r"(gSums), [light] "r"(light),
-        [tex] "i"(offsetof(SumTables, texture) + 2 * kBytes)
+      : [bump] "r"(bumpEnd), [tex] "r"(textureEnd), [t] "r"(precalc::SaturatedSums()), [light] "r"(light),
+        [fb] "i"(static_cast<int32_t>(framework::BufferOffset(framework::Buffer::FrameBuffer) -
+                                          framework::BufferOffset(framework::Buffer::BumpTable)))
       : "cc", "memory");
 #undef HORIZON_RELIEF_PAIR
 }
@@ -169,7 +170,6 @@ void UseReliefSumTables(void* memory) {
   if (!sums::gSums) return;
   sums::SumTables& t = *sums::gSums;
   const framework::WorkArena& a = framework::gArena;
-  precalc::FillSaturatedSums(t.sum);
   precalc::SpreadPixels(a.ReliefTexture, t.texture, kWidth * kHeight);
   precalc::SpreadPixels(a.LightMap, t.light, 65536);
   std::memcpy(t.light + 65536, t.light, 4 * 65536);

@@ -34,10 +34,10 @@ void ShadeRelief();
 void ShadeReliefI386();  // the same in i486 assembly
 #endif
 }  // namespace sums
-// Bytes the sum tables take: the saturated sum of every pair of spread
-// pixels (2^19 entries of 16 bits), the texture spread, the light map spread
-// twice over (the offset then needs no wrap).
-inline constexpr uint32_t kReliefSumTableBytes = 2 * (1u << 19) + 4 * 64000 + 4 * 2 * 65536;
+// Bytes the sum tables take: the texture spread, the light map spread twice
+// over (the offset then needs no wrap); the sums read the saturated sum of
+// every pair of spread pixels from precalc::SaturatedSums, which must be made.
+inline constexpr uint32_t kReliefSumTableBytes = 4 * 64000 + 4 * 2 * 65536;
 // Lays the sum tables out in `memory` (kReliefSumTableBytes, 4-byte aligned)
 // from the ReliefTexture and LightMap as they are now (the precalculation
 // makes them; nothing changes them later), for the sums forms from now on;

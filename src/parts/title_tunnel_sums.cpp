@@ -9,8 +9,9 @@
 // of its left neighbour: one 16-bit add to the map entry.
 //
 // The sums and the clamp table lie in the arena after its buffers (bytes that
-// nothing else uses and the precalculation leaves at 0); the part makes them
-// as it starts, after the precalculation's dump.
+// nothing else uses and the precalculation leaves at 0); the part makes the
+// sums as it starts, after the precalculation's dump; the clamp table is the
+// one every loop reads (precalc::MakeSaturatedSums).
 #include <cstring>
 
 #include "framework/forms.h"
@@ -35,7 +36,8 @@ constexpr uint32_t kTexels = 65536;
 constexpr uint32_t kWarp = (framework::kBuffersTotal + 4095) & ~4095u;  // 256 x 256 warps of the frame
 constexpr uint32_t kMarbleSums = kWarp + 2 * 65536;           // 65536 spread texels
 constexpr uint32_t kNebulaSums = kMarbleSums + 4 * kTexels;   // the same twice over: disc + phase needs no wrap
-constexpr uint32_t kClamp = kNebulaSums + 2 * 4 * kTexels;    // the saturated pixel by sum
+constexpr uint32_t kClamp = kNebulaSums + 2 * 4 * kTexels;    // the saturated pixel by sum, shared
+static_assert(kClamp == precalc::kSaturatedSumsOffset);
 constexpr uint32_t kRuns = kClamp + 2 * precalc::kSpreadSums;  // the banner's and the emblem's opaque runs
 constexpr uint32_t kSumsEnd = kRuns + 4 * (video::RunWords(320, 64) + video::RunWords(96, 96));
 static_assert(kSumsEnd <= framework::kWorkArenaBytes, "the sums fit in the arena after its buffers");
@@ -115,7 +117,6 @@ void PrepareTitleTunnelSums() {
   uint32_t* nebula = At<uint32_t>(kNebulaSums);
   precalc::SpreadPixels(arena.NebulaTexture, nebula, kTexels);
   std::memcpy(nebula + kTexels, nebula, 4 * kTexels);
-  precalc::FillSaturatedSums(At<uint16_t>(kClamp));
 }
 
 void DrawTitleTunnelSums(uint16_t* fb) {

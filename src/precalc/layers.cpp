@@ -961,14 +961,13 @@ void UseLayerCopies(void* memory, uint32_t bytes) {
   if (!memory || bytes < kPackedLayerCopiesBytes) return;
   const framework::WorkArena& a = framework::gArena;
   const bool packed = bytes < kLayerCopiesBytes;
-  uint16_t* const clamp = static_cast<uint16_t*>(memory);
-  uint16_t* const halvedClamp = clamp + kSpreadSums;
+  const uint16_t* const clamp = SaturatedSums();
+  uint16_t* const halvedClamp = static_cast<uint16_t*>(memory);
   uint32_t toClamp = 0, toHalvedClamp = 0;
   uint32_t* const sumDrawn = packed ? static_cast<uint32_t*>(memory) : reinterpret_cast<uint32_t*>(halvedClamp + kSpreadSums);
   if (packed) {
     fast::gPack.Fill();
   } else {
-    FillSaturatedSums(clamp);
     for (uint32_t i = 0; i < kSpreadSums; ++i) halvedClamp[i] = static_cast<uint16_t>((clamp[i] & 0xF7DEu) >> 1);
     toClamp = reinterpret_cast<uintptr_t>(clamp) / 2;
     toHalvedClamp = reinterpret_cast<uintptr_t>(halvedClamp) / 2;

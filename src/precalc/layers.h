@@ -75,16 +75,18 @@ void DrawLayers(const LayerStack& s);
 
 // Whether this build has layer loops that read copies (UseLayerCopies).
 inline constexpr bool kLayerCopiesForms = HORIZON_FORMS_I386;
-// The copies' memory: two clamp tables of 2^19 pixels (the sums and their
-// halves), the teal marble and marble textures as 32-bit words, the nebula
-// texture so twice over, the mix texture halved; packed, without the clamp
-// tables (each pixel then four instructions more).
+// The copies' memory: the halved clamp table of 2^19 pixels (the sums'
+// halves; the sums are SaturatedSums, precalc/spread_sums.h), the teal marble
+// and marble textures as 32-bit words, the nebula texture so twice over, the
+// mix texture halved; packed, without the halved clamp table (each pixel then
+// four instructions more).
 inline constexpr uint32_t kPackedLayerCopiesBytes = 4 * 65536 * 4 + 65536 * 2;
-inline constexpr uint32_t kLayerCopiesBytes = 2 * 2 * (1u << 19) + kPackedLayerCopiesBytes;
+inline constexpr uint32_t kLayerCopiesBytes = 2 * (1u << 19) + kPackedLayerCopiesBytes;
 // Makes the copies of the arena's textures in `bytes` of memory (at least
 // kLayerCopiesBytes, or packed in at least kPackedLayerCopiesBytes; nullptr
 // or less: none) for the layer loops that read them; they hold while those
-// textures stay as they are (from the end of the precalculation on). Without
+// textures stay as they are (from the end of the precalculation on); the
+// full copies' halves are read from SaturatedSums, which must be made. Without
 // the i486 forms, nothing to make.
 void UseLayerCopies(void* memory, uint32_t bytes);
 

@@ -45,4 +45,6 @@ void FillSaturatedSums(uint16_t* sums) {
   for (uint32_t r = 32; r < 64; ++r) std::memcpy(sums + kBlock * r, sums + kBlock * 31, 2 * kBlock);
 }
 
+void MakeSaturatedSums() { FillSaturatedSums(SaturatedSums()); }
+
 }  // namespace precalc

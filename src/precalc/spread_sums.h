@@ -5,6 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "framework/work_arena.h"
+
 namespace precalc {
 
 inline constexpr uint32_t kSpreadSums = 1u << 19;  // the sums: blue 6 bits, green 7, red 6
@@ -16,5 +18,14 @@ void SpreadPixels(const uint16_t* pixels, uint32_t* spread, uint32_t n);
 
 // sums[SpreadPixel(a) + SpreadPixel(b)] = AddSaturate(a, b), kSpreadSums entries.
 void FillSaturatedSums(uint16_t* sums);
+
+// The one such table every loop reads: in the arena after its buffers (bytes
+// the precalculation leaves at 0), past the title tunnel's warps and sums.
+inline constexpr uint32_t kSaturatedSumsOffset = ((framework::kBuffersTotal + 4095) & ~4095u) + 7 * 131072;
+static_assert(kSaturatedSumsOffset + 2 * kSpreadSums <= framework::kWorkArenaBytes);
+// Makes it once the precalculation is done (after the arena's dump), before
+// any part runs; the loops find it at SaturatedSums().
+void MakeSaturatedSums();
+inline uint16_t* SaturatedSums() { return reinterpret_cast<uint16_t*>(framework::gArena.base + kSaturatedSumsOffset); }
 
 }  // namespace precalc
