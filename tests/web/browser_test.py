@@ -179,9 +179,10 @@ def twenty_runs(page, runs, window=2.0):
         page.wait(lambda: page.horizon("state") == "ended", 5, "the end of run %d" % (run + 1))
     first = figures[0]
     rate = page.horizon("audio")["rate"]
-    # WebKitGTK draws in software under Xvfb: on a loaded machine a run may run dry once (the fault gave
-    # dozens a second); the other engines may not.
-    dry_spells = 1 if page.engine == "webkit" else 0
+    # WebKitGTK draws in software under Xvfb: on a loaded machine a run may run dry a few times in its
+    # window (3 were seen in a first run); the fault gave dozens a second, over a hundred a window. The
+    # other engines may not.
+    dry_spells = 5 if page.engine == "webkit" else 0
     bad = [(i + 1, f) for i, f in enumerate(figures)
            if abs(f["played"] - window * rate) > 0.1 * window * rate or f["underruns"] > dry_spells
            or abs(f["level"] - first["level"]) > 0.25 * first["level"] or f.get("silent", 0) > 0.05]
